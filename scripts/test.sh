@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer flavour, and runs every test:
+# all labels on the normal build, the unit tests again under ASan + UBSan.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release
+"$root/scripts/build.sh" asan
+status=0
+echo "== all tests (unit + e2e)"
+(cd "$root/build" && ctest --output-on-failure --timeout 300) || status=1
+echo "== unit tests under ASan + UBSan"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$root/build-asan" && ctest --output-on-failure -L unit --timeout 300) || status=1
+exit $status

@@ -1,0 +1,28 @@
+// Backend for systems without a supported desktop: every component fails to open.
+#include "inkpress/platform/platform.h"
+#include "inkpress/platform/system_clock.h"
+
+namespace inkpress {
+namespace {
+
+class NoPlatform final : public Platform {
+ public:
+  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+    return fail("no clipboard backend on this platform");
+  }
+  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+    return fail("no input backend on this platform");
+  }
+  Clock& clock() override { return clock_; }
+
+ private:
+  SystemClock clock_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform() {
+  return std::make_unique<NoPlatform>();
+}
+
+}  // namespace inkpress

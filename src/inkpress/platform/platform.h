@@ -1,0 +1,116 @@
+#pragma once
+// The platform components inkpress uses. Portable code reaches the system only through
+// these interfaces; each backend (x11, macos, none) implements them in its own folder,
+// and tests use an in-memory double.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "inkpress/expected.h"
+
+namespace inkpress {
+
+// Keys that have a name of their own. ShortcutModifier is not reachable from a request: it is
+// the modifier of the system's paste shortcut (Command on macOS; Control on X11, or
+// Control+Shift when a terminal emulator is frontmost), pressed and released as one key.
+enum class NamedKey {
+  Return,
+  Tab,
+  Space,
+  Backspace,
+  ForwardDelete,
+  Escape,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  UpArrow,
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Shift,
+  Control,
+  Option,
+  Command,
+  ShortcutModifier,
+};
+
+// A key that types one character; the synthesizer finds it in the current keyboard layout.
+struct CharacterKey {
+  char32_t character;
+  bool operator==(const CharacterKey&) const = default;
+};
+
+using Key = std::variant<NamedKey, CharacterKey>;
+
+// Time source and sleeper. Every pause of the program goes through it, so tests can run on
+// virtual time. Implementations must be safe to use from several threads.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void sleep_ms(std::uint64_t ms) = 0;
+  // Wall-clock time (may lie before the Unix epoch when the system clock is wrong).
+  virtual std::chrono::system_clock::time_point now() = 0;
+};
+
+// 8-bit RGBA pixels, rows top to bottom, no padding: pixels.size() == width * height * 4.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// A handle on the system's general clipboard. Every setter replaces the whole content.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // The plain-text form as UTF-8, or an error text when there is none or it cannot be read.
+  virtual Expected<std::string> get_text() = 0;
+  virtual MaybeError set_text(std::string_view text) = 0;
+  // html_document is the complete HTML document to offer; alt_text the plain alternative.
+  virtual MaybeError set_html(std::string_view html_document, std::string_view alt_text) = 0;
+  virtual MaybeError set_image(const RgbaImage& image) = 0;
+};
+
+// Posts keyboard events to the frontmost application. It waits its per-event delay (20 ms)
+// through the Clock before every event it posts, remembers the keys it holds down, and
+// releases all of them when it is destroyed.
+class KeyboardSynthesizer {
+ public:
+  virtual ~KeyboardSynthesizer() = default;
+  virtual MaybeError press(const Key& key) = 0;
+  virtual MaybeError release(const Key& key) = 0;
+  // Press, then release.
+  virtual MaybeError click(const Key& key) = 0;
+};
+
+// The set of components one process uses. open_clipboard may be called from any thread.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Expected<std::unique_ptr<Clipboard>> open_clipboard() = 0;
+  virtual Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() = 0;
+  virtual Clock& clock() = 0;
+};
+
+// The backend selected at build time.
+std::unique_ptr<Platform> make_platform();
+
+}  // namespace inkpress

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <vector>
+
+#include "inkpress/expected.h"
+#include "inkpress/platform/platform.h"
+#include "inkpress/protocol.h"
+
+namespace inkpress {
+
+// Validates and runs the actions of one execute request, writing a Progress answer after each
+// finished action. Returns nothing on success, else the request's error text.
+MaybeError execute_sequence(std::vector<SequenceAction> actions, Platform& platform);
+
+}  // namespace inkpress

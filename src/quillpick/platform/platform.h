@@ -1,0 +1,192 @@
+#pragma once
+// The operating-system services quillpick uses. Portable code reaches the system only through
+// these interfaces; each backend (x11, macos, none) implements them in its own folder, and the
+// tests use an in-memory double driven by virtual time.
+//
+// Backends create their connections lazily: a command that needs only the trust answer must
+// not pay for a pasteboard or accessibility connection.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillpick {
+
+// --- Accessibility --------------------------------------------------------------------------
+
+// What the query of the focused element's selected text found. error_code is the platform's
+// code (0 = success); on the macOS backend the AXError, elsewhere a code of the backend's own.
+struct SelectedTextQuery {
+  enum class Outcome {
+    NoFocusedElement,  // the focused-element query failed or gave no element
+    NoSelectedText,    // the selected-text query failed, gave nothing, or gave a non-string
+    Text,              // a string came back (possibly empty)
+  };
+  Outcome outcome = Outcome::NoFocusedElement;
+  std::int32_t error_code = 0;
+  std::string text;
+};
+
+class Accessibility {
+ public:
+  virtual ~Accessibility() = default;
+  // Whether synthesized input and accessibility queries are honoured; shows nothing.
+  virtual bool is_trusted() = 0;
+  // The same answer; when not trusted, asks the system to grant it (returns at once).
+  virtual bool is_trusted_with_prompt() = 0;
+  // The selected text of the system-wide focused element.
+  virtual SelectedTextQuery focused_selected_text() = 0;
+};
+
+// --- Workspace ------------------------------------------------------------------------------
+
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  // The frontmost application's identifier (bundle identifier, window class, ...), or nothing.
+  virtual std::optional<std::string> frontmost_application_id() = 0;
+  // Whether that identifier names the system's file manager.
+  virtual bool is_file_manager(std::string_view application_id) = 0;
+};
+
+// --- Pasteboard -----------------------------------------------------------------------------
+
+enum class PasteboardType { String, Html, Rtf };
+
+// One element of a URL-object read: a URL with its file-system path, or some other object.
+struct UrlObject {
+  bool is_url = false;
+  std::string path;
+};
+
+// A property list read for the file-name type: used only when it is a list of strings.
+struct PropertyList {
+  bool is_string_list = false;
+  std::vector<std::string> strings;
+};
+
+// A file URL string parsed: is_file_url with its path, or the string did not parse as a file URL.
+struct ParsedUrl {
+  bool parsed = false;
+  bool is_file_url = false;
+  std::string path;
+};
+
+// The general pasteboard. Reads may run on a worker thread.
+class Pasteboard {
+ public:
+  virtual ~Pasteboard() = default;
+  virtual std::optional<std::vector<std::string>> types() = 0;
+  virtual std::optional<std::string> string_for_type(PasteboardType type) = 0;
+  virtual std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType type) = 0;
+  // URL objects, file URLs only.
+  virtual std::optional<std::vector<UrlObject>> read_file_url_objects() = 0;
+  // For each pasteboard item, its file-URL string (nothing for an item that has none).
+  virtual std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() = 0;
+  // The property list of the file-name list type.
+  virtual std::optional<PropertyList> file_name_list() = 0;
+  virtual void clear_contents() = 0;
+  virtual void set_string(std::string_view text) = 0;
+  // Parses a URL string the way the system's URL type does.
+  virtual ParsedUrl parse_url(std::string_view url) = 0;
+};
+
+// --- Keyboard -------------------------------------------------------------------------------
+
+// Modifier flag bits as the macOS event system numbers them; only these four count as held.
+inline constexpr std::uint64_t kFlagShift = 0x20000;
+inline constexpr std::uint64_t kFlagControl = 0x40000;
+inline constexpr std::uint64_t kFlagOption = 0x80000;
+inline constexpr std::uint64_t kFlagCommand = 0x100000;
+inline constexpr std::uint64_t kHeldModifierMask = 0x1E0000;
+
+class KeyEventSource {
+ public:
+  virtual ~KeyEventSource() = default;
+};
+
+class KeyEvent {
+ public:
+  virtual ~KeyEvent() = default;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Modifier keys held right now, as kFlag* bits.
+  virtual std::uint64_t modifier_flags() = 0;
+  // The key code that types `character` in the current layout, or nothing.
+  virtual std::optional<std::uint16_t> key_code_for_character(char32_t character) = 0;
+  // May give nothing; the result is used without a test (a null source is passed on).
+  virtual std::unique_ptr<KeyEventSource> create_event_source() = 0;
+  // Nothing when the event cannot be made.
+  virtual std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
+                                                     bool key_down) = 0;
+  // Replaces every flag of the event. kFlagCommand means "the platform's shortcut modifier".
+  virtual void set_flags(KeyEvent& event, std::uint64_t flags) = 0;
+  virtual void post(KeyEvent& event) = 0;
+};
+
+// --- Time, threads, logging, rich text -------------------------------------------------------
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void sleep_seconds(double seconds) = 0;
+  // Wall-clock seconds (any fixed origin); durations are differences of two readings.
+  virtual double now_seconds() = 0;
+};
+
+// A counting semaphore whose wait has a deadline measured on the platform's clock.
+class Semaphore {
+ public:
+  virtual ~Semaphore() = default;
+  virtual void signal() = 0;
+  // True when signalled before timeout_ms passed.
+  virtual bool wait_ms(std::int64_t timeout_ms) = 0;
+};
+
+// The global concurrent queue: runs work items on worker threads.
+class WorkQueue {
+ public:
+  virtual ~WorkQueue() = default;
+  virtual std::shared_ptr<Semaphore> make_semaphore() = 0;
+  virtual void dispatch_async(std::function<void()> work) = 0;
+};
+
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  // One diagnostic line, already starting with "[quillpick] "; never used as a format.
+  virtual void log(std::string_view line) = 0;
+};
+
+class RichText {
+ public:
+  virtual ~RichText() = default;
+  // RTF bytes to a UTF-8 HTML document, or nothing when the RTF cannot be read.
+  virtual std::optional<std::string> rtf_to_html(const std::vector<std::uint8_t>& rtf) = 0;
+};
+
+// Everything one run uses.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Accessibility& accessibility() = 0;
+  virtual Workspace& workspace() = 0;
+  virtual std::shared_ptr<Pasteboard> general_pasteboard() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Clock& clock() = 0;
+  virtual WorkQueue& queue() = 0;
+  virtual SystemLog& system_log() = 0;
+  virtual RichText& rich_text() = 0;
+};
+
+// The backend selected at build time.
+std::unique_ptr<Platform> make_platform();
+
+}  // namespace quillpick

@@ -1,0 +1,103 @@
+#pragma once
+// In-memory stand-in for inkpress's platform: a virtual clock that never sleeps for real, a
+// clipboard and a keyboard synthesizer that record every write and key event with its virtual
+// time, and failure injection for every operation.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inkpress/platform/platform.h"
+
+namespace inkpress::testing {
+
+// Virtual time in milliseconds since the start of the test. Sleeping advances it at once.
+class VirtualClock final : public Clock {
+ public:
+  // 2026-01-01 12:00:00.000 UTC, so log timestamps are predictable.
+  static constexpr std::int64_t kStartEpochMs = 1767268800000;
+
+  void sleep_ms(std::uint64_t ms) override;
+  std::chrono::system_clock::time_point now() override;
+
+  std::uint64_t elapsed_ms() const;
+  // Every sleep taken, in order (including zero-length ones if a caller makes them).
+  std::vector<std::uint64_t> sleeps() const;
+  // Moves the wall clock (e.g. before the epoch); virtual elapsed time is unaffected.
+  void set_epoch_ms(std::int64_t epoch_ms);
+
+ private:
+  mutable std::mutex mutex_;
+  std::uint64_t elapsed_ms_ = 0;
+  std::int64_t epoch_ms_ = kStartEpochMs;
+  std::vector<std::uint64_t> sleeps_;
+};
+
+struct ClipboardContent {
+  std::optional<std::string> text;
+  std::optional<std::string> html;
+  std::optional<RgbaImage> image;
+};
+
+struct RecordedEvent {
+  std::uint64_t at_ms;
+  std::string what;  // e.g. "key_down Command", "key_up v", "set_text 5", "set_html 40/5"
+};
+
+// Operation names accepted by FakePlatform::inject_failure: "open_clipboard", "get_text",
+// "set_text", "set_html", "set_image", "create_synthesizer", "press", "release", "click".
+class FakePlatform final : public Platform {
+ public:
+  FakePlatform();
+  ~FakePlatform() override;
+
+  Expected<std::unique_ptr<Clipboard>> open_clipboard() override;
+  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override;
+  Clock& clock() override { return clock_; }
+  VirtualClock& virtual_clock() { return clock_; }
+
+  // The next `times` calls of `operation` fail with `error` (times < 0: every call).
+  void inject_failure(const std::string& operation, const std::string& error, int times = -1);
+  // Lets operation succeed again.
+  void heal(const std::string& operation);
+
+  // The system clipboard as the fake sees it.
+  ClipboardContent clipboard() const;
+  void set_clipboard(ClipboardContent content);
+  // Another program writes plain text (recorded as "external_set_text N").
+  void external_set_text(const std::string& text);
+
+  std::vector<RecordedEvent> events() const;
+  std::vector<std::string> event_names() const;  // events without times
+  // Keys the synthesizers currently hold down.
+  std::vector<std::string> held_keys() const;
+  int open_clipboards() const;
+
+  // Used by the fake components.
+  std::optional<std::string> take_failure(const std::string& operation);
+  void record(std::string what);
+  void set_content(ClipboardContent content);
+  void note_held(const std::string& key, bool down);
+  void note_clipboard_closed();
+
+ private:
+  struct Injected {
+    std::string error;
+    int remaining;
+  };
+  mutable std::mutex mutex_;
+  VirtualClock clock_;
+  ClipboardContent content_;
+  std::map<std::string, Injected> failures_;
+  std::vector<RecordedEvent> events_;
+  std::vector<std::string> held_;
+  int open_clipboards_ = 0;
+};
+
+// Readable name of a key: named keys by their enumerator ("Command"), characters as themselves.
+std::string key_name(const Key& key);
+
+}  // namespace inkpress::testing
