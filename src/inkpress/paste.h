@@ -1,0 +1,22 @@
+#pragma once
+// Pastes through the clipboard and the system's paste shortcut.
+
+#include <optional>
+#include <string>
+
+#include "inkpress/expected.h"
+#include "inkpress/platform/platform.h"
+
+namespace inkpress {
+
+// Puts `text` (or `html` with `text` as its plain alternative) on the clipboard and presses
+// the paste shortcut.
+MaybeError paste_text(const std::string& text, const std::optional<std::string>& html,
+                      Clipboard& clipboard, KeyboardSynthesizer& synthesizer, Clock& clock);
+
+// Decodes base64 image-file data, puts the picture on the clipboard and presses the paste
+// shortcut.
+MaybeError paste_image(const std::string& base64_data, Clipboard& clipboard,
+                       KeyboardSynthesizer& synthesizer, Clock& clock);
+
+}  // namespace inkpress
