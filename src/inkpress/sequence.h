@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "inkpress/expected.h"
@@ -7,6 +8,9 @@
 #include "inkpress/protocol.h"
 
 namespace inkpress {
+
+// How log lines name the keyboard synthesizer.
+inline constexpr std::string_view kSynthesizerLogName = "Keyboard synthesizer";
 
 // Validates and runs the actions of one execute request, writing a Progress answer after each
 // finished action. Returns nothing on success, else the request's error text.
