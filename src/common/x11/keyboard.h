@@ -37,6 +37,8 @@ class KeyboardMap {
   // The core modifiers that pressing `keycode` sets.
   unsigned int modifiers_of_key(KeyCode keycode) const;
   int current_group() const { return current_group_; }
+  int min_keycode() const { return xkb_->min_key_code; }
+  int max_keycode() const { return xkb_->max_key_code; }
 
  private:
   struct XkbFree {
