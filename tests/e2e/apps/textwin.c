@@ -39,13 +39,15 @@ typedef struct {
 
 enum { TARGET_URI_LIST, TARGET_GNOME_COPIED_FILES };
 
+/* Options are taken as raw bytes (FILENAME), not converted from the locale's charset: tests run
+ * in whatever locale, and the text is UTF-8 whatever the locale says. */
 static gboolean parse_options(int* argc, char*** argv, Options* options) {
   GOptionEntry entries[] = {
-      {"title", 0, 0, G_OPTION_ARG_STRING, &options->title, "Window title", "T"},
-      {"text", 0, 0, G_OPTION_ARG_STRING, &options->text, "Initial content", "T"},
-      {"select", 0, 0, G_OPTION_ARG_STRING, &options->select, "Character range to select",
+      {"title", 0, 0, G_OPTION_ARG_FILENAME, &options->title, "Window title", "T"},
+      {"text", 0, 0, G_OPTION_ARG_FILENAME, &options->text, "Initial content", "T"},
+      {"select", 0, 0, G_OPTION_ARG_FILENAME, &options->select, "Character range to select",
        "START:END"},
-      {"wm-class", 0, 0, G_OPTION_ARG_STRING, &options->wm_class, "Program name and class", "C"},
+      {"wm-class", 0, 0, G_OPTION_ARG_FILENAME, &options->wm_class, "Program name and class", "C"},
       {"dump", 0, 0, G_OPTION_ARG_FILENAME, &options->dump, "File that mirrors the content",
        "FILE"},
       {"uri-list", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &options->uri_list,
@@ -60,6 +62,10 @@ static gboolean parse_options(int* argc, char*** argv, Options* options) {
     g_error_free(error);
   }
   g_option_context_free(context);
+  if (ok && options->text != NULL && !g_utf8_validate(options->text, -1, NULL)) {
+    fprintf(stderr, "e2e_textwin: --text is not UTF-8\n");
+    ok = FALSE;
+  }
   return ok;
 }
 
