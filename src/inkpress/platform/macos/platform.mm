@@ -8,14 +8,13 @@
 #import <ApplicationServices/ApplicationServices.h>
 #import <Carbon/Carbon.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "inkpress/platform/macos/event_synthesizer.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/platform/system_clock.h"
 
@@ -141,46 +140,35 @@ class MacClipboard final : public Clipboard {
   NSPasteboard* pasteboard_;
 };
 
-// --- Keyboard layout ----------------------------------------------------------------------------
+// --- Keyboard events ----------------------------------------------------------------------------
 
-struct LayoutKey {
-  CGKeyCode code = 0;
-  bool needs_shift = false;
-};
+// Marks our events so that event taps can tell them from the user's own typing.
+constexpr std::int64_t kEventUserData = 100;
 
-// Modifier state as UCKeyTranslate expects it: the Carbon modifier bits shifted down by 8.
-constexpr UInt32 kNoModifierState = 0;
-constexpr UInt32 kShiftModifierState = (shiftKey >> 8) & 0xFF;
+constexpr CGEventFlags kModifierFlagMask = kCGEventFlagMaskShift | kCGEventFlagMaskControl |
+                                           kCGEventFlagMaskAlternate | kCGEventFlagMaskCommand;
 
-std::vector<UniChar> utf16_of(char32_t character) {
-  if (character < 0x10000) return {static_cast<UniChar>(character)};
-  const char32_t offset = character - 0x10000;
-  return {static_cast<UniChar>(0xD800 + (offset >> 10)),
-          static_cast<UniChar>(0xDC00 + (offset & 0x3FF))};
+CGEventFlags to_event_flags(std::uint64_t flags) {
+  CGEventFlags result = 0;
+  if (flags & mac::kEventFlagShift) result |= kCGEventFlagMaskShift;
+  if (flags & mac::kEventFlagControl) result |= kCGEventFlagMaskControl;
+  if (flags & mac::kEventFlagOption) result |= kCGEventFlagMaskAlternate;
+  if (flags & mac::kEventFlagCommand) result |= kCGEventFlagMaskCommand;
+  return result;
 }
 
-bool key_types(const UCKeyboardLayout* layout, CGKeyCode code, UInt32 modifier_state,
-               const std::vector<UniChar>& wanted) {
+// Modifier state as UCKeyTranslate expects it: the Carbon modifier bits shifted down by 8.
+constexpr UInt32 kShiftModifierState = (shiftKey >> 8) & 0xFF;
+
+std::u16string typed_by_key(const UCKeyboardLayout* layout, UInt16 code, bool shift) {
   UInt32 dead_key_state = 0;
   UniChar typed[4] = {};
   UniCharCount typed_length = 0;
-  const OSStatus status =
-      UCKeyTranslate(layout, code, kUCKeyActionDown, modifier_state, LMGetKbdType(),
-                     kUCKeyTranslateNoDeadKeysMask, &dead_key_state, 4, &typed_length, typed);
-  return status == noErr && typed_length == wanted.size() &&
-         std::equal(wanted.begin(), wanted.end(), typed);
-}
-
-std::optional<LayoutKey> find_in_layout(const UCKeyboardLayout* layout, char32_t character) {
-  const std::vector<UniChar> wanted = utf16_of(character);
-  for (UInt32 modifier_state : {kNoModifierState, kShiftModifierState}) {
-    for (CGKeyCode code = 0; code < 128; ++code) {
-      if (key_types(layout, code, modifier_state, wanted)) {
-        return LayoutKey{code, modifier_state == kShiftModifierState};
-      }
-    }
-  }
-  return std::nullopt;
+  const OSStatus status = UCKeyTranslate(
+      layout, code, kUCKeyActionDown, shift ? kShiftModifierState : 0, LMGetKbdType(),
+      kUCKeyTranslateNoDeadKeysMask, &dead_key_state, 4, &typed_length, typed);
+  if (status != noErr) return {};
+  return std::u16string(typed, typed + typed_length);
 }
 
 // The layout data of the current keyboard layout; input methods without layout data of their
@@ -203,205 +191,45 @@ TISInputSourceRef copy_layout_source(CFDataRef* layout_data) {
   return nullptr;
 }
 
-// The Text Input Sources services must be asked on the main thread; inkpress presses keys
-// only there.
-std::optional<LayoutKey> key_for_character(char32_t character) {
-  CFDataRef layout_data = nullptr;
-  TISInputSourceRef source = copy_layout_source(&layout_data);
-  if (source == nullptr) return std::nullopt;
-  const auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
-  std::optional<LayoutKey> key;
-  if (layout != nullptr) key = find_in_layout(layout, character);
-  CFRelease(source);
-  return key;
-}
-
-std::string describe_character(char32_t character) {
-  char code_point[16];
-  std::snprintf(code_point, sizeof code_point, "U+%04X", static_cast<unsigned>(character));
-  return code_point;
-}
-
-// --- Keyboard synthesizer -----------------------------------------------------------------------
-
-constexpr std::uint64_t kPerEventDelayMs = 20;
-// Marks our events so that event taps can tell them from the user's own typing.
-constexpr std::int64_t kEventUserData = 100;
-
-// HIToolbox virtual key codes (kVK_*).
-CGKeyCode named_key_code(NamedKey key) {
-  switch (key) {
-    case NamedKey::Return:
-      return 0x24;
-    case NamedKey::Tab:
-      return 0x30;
-    case NamedKey::Space:
-      return 0x31;
-    case NamedKey::Backspace:
-      return 0x33;
-    case NamedKey::ForwardDelete:
-      return 0x75;
-    case NamedKey::Escape:
-      return 0x35;
-    case NamedKey::Home:
-      return 0x73;
-    case NamedKey::End:
-      return 0x77;
-    case NamedKey::PageUp:
-      return 0x74;
-    case NamedKey::PageDown:
-      return 0x79;
-    case NamedKey::UpArrow:
-      return 0x7E;
-    case NamedKey::DownArrow:
-      return 0x7D;
-    case NamedKey::LeftArrow:
-      return 0x7B;
-    case NamedKey::RightArrow:
-      return 0x7C;
-    case NamedKey::F1:
-      return 0x7A;
-    case NamedKey::F2:
-      return 0x78;
-    case NamedKey::F3:
-      return 0x63;
-    case NamedKey::F4:
-      return 0x76;
-    case NamedKey::F5:
-      return 0x60;
-    case NamedKey::F6:
-      return 0x61;
-    case NamedKey::F7:
-      return 0x62;
-    case NamedKey::F8:
-      return 0x64;
-    case NamedKey::F9:
-      return 0x65;
-    case NamedKey::F10:
-      return 0x6D;
-    case NamedKey::F11:
-      return 0x67;
-    case NamedKey::F12:
-      return 0x6F;
-    case NamedKey::Shift:
-      return 0x38;
-    case NamedKey::Control:
-      return 0x3B;
-    case NamedKey::Option:
-      return 0x3A;
-    case NamedKey::Command:
-      return 0x37;
-    case NamedKey::ShortcutModifier:
-      return 0x37;
-  }
-  return 0x37;  // unreachable: every enumerator is handled above
-}
-
-constexpr CGEventFlags kModifierFlagMask = kCGEventFlagMaskShift | kCGEventFlagMaskControl |
-                                           kCGEventFlagMaskAlternate | kCGEventFlagMaskCommand;
-
-CGEventFlags flag_of_key_code(CGKeyCode code) {
-  switch (code) {
-    case 0x38:
-      return kCGEventFlagMaskShift;
-    case 0x3B:
-      return kCGEventFlagMaskControl;
-    case 0x3A:
-      return kCGEventFlagMaskAlternate;
-    case 0x37:
-      return kCGEventFlagMaskCommand;
-    default:
-      return 0;
-  }
-}
-
-class MacSynthesizer final : public KeyboardSynthesizer {
+class CGKeyEventPoster final : public mac::KeyEventPoster {
  public:
-  MacSynthesizer(CGEventSourceRef source, Clock& clock) : source_(source), clock_(clock) {}
-  MacSynthesizer(const MacSynthesizer&) = delete;
-  MacSynthesizer& operator=(const MacSynthesizer&) = delete;
+  explicit CGKeyEventPoster(CGEventSourceRef source) : source_(source) {}
+  CGKeyEventPoster(const CGKeyEventPoster&) = delete;
+  CGKeyEventPoster& operator=(const CGKeyEventPoster&) = delete;
+  ~CGKeyEventPoster() override { CFRelease(source_); }
 
-  ~MacSynthesizer() override {
-    // Release every key still down, most recent first, each once.
-    while (!held_.empty()) {
-      const CGKeyCode code = held_.back();
-      held_.erase(std::remove(held_.begin(), held_.end(), code), held_.end());
-      post_key(code, false, 0);
+  // The Text Input Sources services must be asked on the main thread; inkpress presses keys
+  // only there.
+  std::optional<mac::LayoutKey> key_for_character(char32_t character) override {
+    CFDataRef layout_data = nullptr;
+    TISInputSourceRef source = copy_layout_source(&layout_data);
+    if (source == nullptr) return std::nullopt;
+    const auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
+    std::optional<mac::LayoutKey> key;
+    if (layout != nullptr) {
+      key = mac::find_key_typing(character, [layout](std::uint16_t code, bool shift) {
+        return typed_by_key(layout, code, shift);
+      });
     }
-    CFRelease(source_);
+    CFRelease(source);
+    return key;
   }
 
-  // A key whose event could not be made was never pressed, so it is not counted as held.
-  MaybeError press(const Key& key) override {
-    auto resolved = resolve(key);
-    if (!resolved) return resolved.error();
-    held_.push_back(resolved->code);
-    auto error = post_key(resolved->code, true, extra_flags(*resolved));
-    if (error) held_.pop_back();
-    return error;
-  }
-
-  // A key whose release could not be posted still counts as held, so that destruction tries
-  // again.
-  MaybeError release(const Key& key) override {
-    auto resolved = resolve(key);
-    if (!resolved) return resolved.error();
-    auto held = std::find(held_.begin(), held_.end(), resolved->code);
-    const bool was_held = held != held_.end();
-    if (was_held) held_.erase(held);
-    auto error = post_key(resolved->code, false, extra_flags(*resolved));
-    if (error && was_held) held_.push_back(resolved->code);
-    return error;
-  }
-
-  MaybeError click(const Key& key) override {
-    if (auto error = press(key)) return error;
-    return release(key);
-  }
-
- private:
-  static Expected<LayoutKey> resolve(const Key& key) {
-    if (const auto* named = std::get_if<NamedKey>(&key)) {
-      return LayoutKey{named_key_code(*named), false};
-    }
-    const char32_t character = std::get<CharacterKey>(key).character;
-    if (auto found = key_for_character(character)) return *found;
-    return fail("simulating input failed: (no key of the current keyboard layout types " +
-                describe_character(character) + ")");
-  }
-
-  // A character that the layout types only with Shift gets Shift on its own events.
-  static CGEventFlags extra_flags(const LayoutKey& key) {
-    return key.needs_shift ? kCGEventFlagMaskShift : 0;
-  }
-
-  // The modifiers we hold down, so that the application sees keys chorded with them.
-  CGEventFlags held_modifier_flags() const {
-    CGEventFlags flags = 0;
-    for (CGKeyCode code : held_) flags |= flag_of_key_code(code);
-    return flags;
-  }
-
-  MaybeError post_key(CGKeyCode code, bool key_down, CGEventFlags extra) {
-    clock_.sleep_ms(kPerEventDelayMs);
+  bool post(std::uint16_t code, bool key_down, std::uint64_t modifier_flags) override {
     CGEventRef event = CGEventCreateKeyboardEvent(source_, code, key_down);
-    if (event == nullptr) {
-      return key_down ? "simulating input failed: (failed creating event to press the key)"
-                      : "simulating input failed: (failed creating event to release the key)";
-    }
+    if (event == nullptr) return false;
     // Keep the flags the system derives for the key itself (keypad, function) and replace only
     // the modifier part.
     const CGEventFlags system_flags = CGEventGetFlags(event) & ~kModifierFlagMask;
-    CGEventSetFlags(event, system_flags | held_modifier_flags() | extra);
+    CGEventSetFlags(event, system_flags | to_event_flags(modifier_flags));
     CGEventSetIntegerValueField(event, kCGEventSourceUserData, kEventUserData);
     CGEventPost(kCGHIDEventTap, event);
     CFRelease(event);
-    return std::nullopt;
+    return true;
   }
 
+ private:
   CGEventSourceRef source_;
-  Clock& clock_;
-  std::vector<CGKeyCode> held_;
 };
 
 // --- Platform -----------------------------------------------------------------------------------
@@ -423,7 +251,8 @@ class MacPlatform final : public Platform {
     if (source == nullptr) {
       return fail("simulating input failed: (failed creating the keyboard event source)");
     }
-    return std::unique_ptr<KeyboardSynthesizer>(std::make_unique<MacSynthesizer>(source, clock_));
+    return std::unique_ptr<KeyboardSynthesizer>(std::make_unique<mac::EventSynthesizer>(
+        std::make_unique<CGKeyEventPoster>(source), clock_));
   }
 
   Clock& clock() override { return clock_; }
