@@ -355,7 +355,9 @@ class MacKeyboard final : public Keyboard {
     }
   }
 
-  // Asked on the main thread only: the Text Input Sources services require it.
+  // Only keys that type the character without any modifier count: the caller posts the code
+  // with flags of its own choosing. Asked on the main thread only, as the Text Input Sources
+  // services require.
   std::optional<std::uint16_t> key_code_for_character(char32_t character) override {
     CFDataRef layout_data = nullptr;
     TISInputSourceRef source = copy_layout_source(&layout_data);
