@@ -147,8 +147,8 @@ NSPasteboardType file_url_type() {
   return @"public.file-url";
 }
 
-// Every read is safe to run on a worker thread: each one only messages the pasteboard object,
-// which the pasteboard server serialises.
+// Reads may run on a worker thread of the work queue. Each call is one self-contained request
+// to the pasteboard and this wrapper keeps no state of its own, so nothing here needs a lock.
 class MacPasteboard final : public Pasteboard {
  public:
   explicit MacPasteboard(NSPasteboard* pasteboard) : pasteboard_(pasteboard) {}
