@@ -23,20 +23,31 @@ constexpr Table make_table(int position) {
   for (std::uint32_t v = 0; v < 64; ++v) {
     const auto c = static_cast<unsigned char>(kAlphabet[v]);
     switch (position) {
-      case 0: table[c] = v << 2; break;
-      case 1: table[c] = (v >> 4) | ((v & 0xF) << 12); break;
-      case 2: table[c] = ((v >> 2) << 8) | ((v & 0x3) << 22); break;
-      default: table[c] = v << 16; break;
+      case 0:
+        table[c] = v << 2;
+        break;
+      case 1:
+        table[c] = (v >> 4) | ((v & 0xF) << 12);
+        break;
+      case 2:
+        table[c] = ((v >> 2) << 8) | ((v & 0x3) << 22);
+        break;
+      default:
+        table[c] = v << 16;
+        break;
     }
   }
   return table;
 }
 
-constexpr Table kD0 = make_table(0), kD1 = make_table(1), kD2 = make_table(2),
-                kD3 = make_table(3);
+constexpr Table kD0 = make_table(0), kD1 = make_table(1), kD2 = make_table(2), kD3 = make_table(3);
 
-bool in_alphabet(unsigned char c) { return kD3[c] != kInvalid; }
-std::uint32_t symbol_value(unsigned char c) { return kD3[c] >> 16; }
+bool in_alphabet(unsigned char c) {
+  return kD3[c] != kInvalid;
+}
+std::uint32_t symbol_value(unsigned char c) {
+  return kD3[c] >> 16;
+}
 
 std::string invalid_symbol(unsigned char byte, std::size_t offset) {
   return "Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".";
@@ -137,8 +148,8 @@ Expected<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     return fail("Invalid last symbol " + std::to_string(in[offset]) + ", offset " +
                 std::to_string(offset) + ".");
   }
-  const std::uint32_t bits = (last.values[0] << 18) | (last.values[1] << 12) |
-                             (last.values[2] << 6) | last.values[3];
+  const std::uint32_t bits =
+      (last.values[0] << 18) | (last.values[1] << 12) | (last.values[2] << 6) | last.values[3];
   std::uint8_t* tail = out.data() + prefix_groups * 3;
   for (std::size_t i = 0; i < bytes; ++i) tail[i] = static_cast<std::uint8_t>(bits >> (16 - 8 * i));
   out.resize(prefix_groups * 3 + bytes);

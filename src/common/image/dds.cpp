@@ -24,7 +24,9 @@ struct Surface {
   std::size_t data_offset = kHeaderEnd;
 };
 
-Error dds_error(std::string_view detail) { return format_error(Format::Dds, detail); }
+Error dds_error(std::string_view detail) {
+  return format_error(Format::Dds, detail);
+}
 
 std::uint32_t fourcc(const char* s) {
   return read_le32(reinterpret_cast<const std::uint8_t*>(s));
@@ -35,19 +37,33 @@ std::optional<Error> read_dx10(Bytes data, Surface& s) {
   s.data_offset = kDx10HeaderEnd;
   const std::uint32_t format = read_le32(&data[128]);
   switch (format) {
-    case 71: case 72: s.layout = Layout::Bc1; return std::nullopt;
-    case 74: case 75: s.layout = Layout::Bc2; return std::nullopt;
-    case 77: case 78: s.layout = Layout::Bc3; return std::nullopt;
-    case 28: case 29:  // R8G8B8A8
+    case 71:
+    case 72:
+      s.layout = Layout::Bc1;
+      return std::nullopt;
+    case 74:
+    case 75:
+      s.layout = Layout::Bc2;
+      return std::nullopt;
+    case 77:
+    case 78:
+      s.layout = Layout::Bc3;
+      return std::nullopt;
+    case 28:
+    case 29:  // R8G8B8A8
       s.bits = 32;
       s.masks[0] = 0xFF, s.masks[1] = 0xFF00, s.masks[2] = 0xFF0000, s.masks[3] = 0xFF000000;
       return std::nullopt;
-    case 87: case 91: case 88: case 93:  // B8G8R8A8, B8G8R8X8
+    case 87:
+    case 91:
+    case 88:
+    case 93:  // B8G8R8A8, B8G8R8X8
       s.bits = 32;
       s.masks[0] = 0xFF0000, s.masks[1] = 0xFF00, s.masks[2] = 0xFF;
       s.masks[3] = (format == 87 || format == 91) ? 0xFF000000 : 0;
       return std::nullopt;
-    default: break;
+    default:
+      break;
   }
   return dds_error("DXGI format " + std::to_string(format) + " is not supported");
 }
@@ -162,10 +178,13 @@ void interpolated_alpha(const std::uint8_t* in, std::uint8_t texels[16][4]) {
   }
   std::uint64_t bits = 0;
   for (int b = 0; b < 6; ++b) bits |= std::uint64_t{in[2 + b]} << (8 * b);
-  for (int t = 0; t < 16; ++t) texels[t][3] = static_cast<std::uint8_t>(alpha[(bits >> (3 * t)) & 7]);
+  for (int t = 0; t < 16; ++t)
+    texels[t][3] = static_cast<std::uint8_t>(alpha[(bits >> (3 * t)) & 7]);
 }
 
-std::size_t block_bytes(Layout layout) { return layout == Layout::Bc1 ? 8 : 16; }
+std::size_t block_bytes(Layout layout) {
+  return layout == Layout::Bc1 ? 8 : 16;
+}
 
 void decode_blocks(const std::uint8_t* in, const Surface& s, Rgba& image) {
   const std::uint32_t blocks_x = (s.width + 3) / 4, blocks_y = (s.height + 3) / 4;

@@ -61,43 +61,72 @@ Format detect_format(Bytes data) {
 
 std::string_view format_name(Format format) {
   switch (format) {
-    case Format::Png: return "PNG";
-    case Format::Jpeg: return "JPEG";
-    case Format::Gif: return "GIF";
-    case Format::WebP: return "WebP";
-    case Format::Tiff: return "TIFF";
-    case Format::Bmp: return "BMP";
-    case Format::Ico: return "ICO";
-    case Format::Dds: return "DDS";
-    case Format::RadianceHdr: return "Radiance HDR";
-    case Format::OpenExr: return "OpenEXR";
-    case Format::Qoi: return "QOI";
-    case Format::Netpbm: return "Netpbm";
-    case Format::Farbfeld: return "farbfeld";
-    case Format::Avif: return "AVIF";
-    case Format::Unknown: break;
+    case Format::Png:
+      return "PNG";
+    case Format::Jpeg:
+      return "JPEG";
+    case Format::Gif:
+      return "GIF";
+    case Format::WebP:
+      return "WebP";
+    case Format::Tiff:
+      return "TIFF";
+    case Format::Bmp:
+      return "BMP";
+    case Format::Ico:
+      return "ICO";
+    case Format::Dds:
+      return "DDS";
+    case Format::RadianceHdr:
+      return "Radiance HDR";
+    case Format::OpenExr:
+      return "OpenEXR";
+    case Format::Qoi:
+      return "QOI";
+    case Format::Netpbm:
+      return "Netpbm";
+    case Format::Farbfeld:
+      return "farbfeld";
+    case Format::Avif:
+      return "AVIF";
+    case Format::Unknown:
+      break;
   }
   return "unknown";
 }
 
 Result<Rgba> decode_to_rgba(Bytes data, const Limits& limits) {
   switch (detect_format(data)) {
-    case Format::Png: return decode_png(data, limits);
-    case Format::Jpeg: return decode_jpeg(data, limits);
-    case Format::Gif: return decode_gif(data, limits);
-    case Format::WebP: return decode_webp(data, limits);
-    case Format::Tiff: return decode_tiff(data, limits);
-    case Format::Bmp: return decode_bmp(data, limits);
-    case Format::Ico: return decode_ico(data, limits);
-    case Format::Dds: return decode_dds(data, limits);
-    case Format::RadianceHdr: return decode_radiance_hdr(data, limits);
-    case Format::OpenExr: return decode_openexr(data, limits);
-    case Format::Qoi: return decode_qoi(data, limits);
-    case Format::Netpbm: return decode_netpbm(data, limits);
-    case Format::Farbfeld: return decode_farbfeld(data, limits);
+    case Format::Png:
+      return decode_png(data, limits);
+    case Format::Jpeg:
+      return decode_jpeg(data, limits);
+    case Format::Gif:
+      return decode_gif(data, limits);
+    case Format::WebP:
+      return decode_webp(data, limits);
+    case Format::Tiff:
+      return decode_tiff(data, limits);
+    case Format::Bmp:
+      return decode_bmp(data, limits);
+    case Format::Ico:
+      return decode_ico(data, limits);
+    case Format::Dds:
+      return decode_dds(data, limits);
+    case Format::RadianceHdr:
+      return decode_radiance_hdr(data, limits);
+    case Format::OpenExr:
+      return decode_openexr(data, limits);
+    case Format::Qoi:
+      return decode_qoi(data, limits);
+    case Format::Netpbm:
+      return decode_netpbm(data, limits);
+    case Format::Farbfeld:
+      return decode_farbfeld(data, limits);
     case Format::Avif:
       return Error{"AVIF images are not supported; convert the picture to PNG or JPEG"};
-    case Format::Unknown: break;
+    case Format::Unknown:
+      break;
   }
   if (data.empty()) return Error{"no image data"};
   return Error{

@@ -38,8 +38,8 @@ struct HeaderProbe {
   std::string error;
 };
 
-int64_t probe_read(exr_const_context_t, void* user, void* buffer, uint64_t size,
-                   uint64_t offset, exr_stream_error_func_ptr_t) {
+int64_t probe_read(exr_const_context_t, void* user, void* buffer, uint64_t size, uint64_t offset,
+                   exr_stream_error_func_ptr_t) {
   auto* probe = static_cast<HeaderProbe*>(user);
   if (offset >= probe->data.size()) return 0;
   const auto n = std::min<std::uint64_t>(size, probe->data.size() - offset);

@@ -11,7 +11,9 @@ constexpr std::size_t kDirectoryHeader = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;
 
-Error ico_error(std::string_view detail) { return format_error(Format::Ico, detail); }
+Error ico_error(std::string_view detail) {
+  return format_error(Format::Ico, detail);
+}
 
 struct Entry {
   std::uint32_t width, height, bits, size, offset;

@@ -68,8 +68,8 @@ Result<Rgba> decode_jpeg(Bytes data, const Limits& limits) {
   auto* buffer = const_cast<unsigned char*>(data.data());
   const auto size = static_cast<unsigned long>(data.size());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), buffer, size, &width, &height, &subsampling,
-                          &colorspace) != 0) {
+  if (tjDecompressHeader3(handle.get(), buffer, size, &width, &height, &subsampling, &colorspace) !=
+      0) {
     return format_error(Format::Jpeg, tjGetErrorStr2(handle.get()));
   }
   const Markers markers = scan_markers(data);
@@ -82,14 +82,14 @@ Result<Rgba> decode_jpeg(Bytes data, const Limits& limits) {
   Rgba image = make_rgba(width, height);
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   const int pixel_format = cmyk ? TJPF_CMYK : TJPF_RGBA;
-  if (tjDecompress2(handle.get(), buffer, size, image.pixels.data(), width, 0, height,
-                    pixel_format, 0) != 0) {
+  if (tjDecompress2(handle.get(), buffer, size, image.pixels.data(), width, 0, height, pixel_format,
+                    0) != 0) {
     const std::string message = tjGetErrorStr2(handle.get());
-    // Most warnings (stray bytes, odd markers) leave a good picture; a cut-off file does not.
-    const bool warning = tjGetErrorCode(handle.get()) == TJERR_WARNING;
-    if (!warning || message.find("Premature end") != std::string::npos) {
-      return format_error(Format::Jpeg, message);
-    }
+    // Stray bytes between segments are common in files from cameras and editors and leave a
+    // good picture; every other complaint (a cut-off file above all) means missing pixels.
+    const bool harmless = tjGetErrorCode(handle.get()) == TJERR_WARNING &&
+                          message.find("extraneous bytes before marker") != std::string::npos;
+    if (!harmless) return format_error(Format::Jpeg, message);
   }
   if (cmyk) cmyk_to_rgba(image.pixels.data(), image.pixels.size(), markers.adobe);
   return image;

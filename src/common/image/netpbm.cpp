@@ -69,7 +69,9 @@ struct Header {
   std::uint32_t width = 0, height = 0, depth = 0, maxval = 0;
 };
 
-Error netpbm_error(std::string_view detail) { return format_error(Format::Netpbm, detail); }
+Error netpbm_error(std::string_view detail) {
+  return format_error(Format::Netpbm, detail);
+}
 
 Result<Header> read_pam_header(Cursor& in) {
   Header h{'7'};
@@ -118,10 +120,23 @@ Result<Header> read_header(Cursor& in) {
 // Writes one pixel from its samples (already scaled to 8 bits) by channel count.
 void put_pixel(std::uint8_t* out, const std::uint8_t* s, std::uint32_t depth) {
   switch (depth) {
-    case 1: out[0] = out[1] = out[2] = s[0]; out[3] = 255; break;
-    case 2: out[0] = out[1] = out[2] = s[0]; out[3] = s[1]; break;
-    case 3: out[0] = s[0]; out[1] = s[1]; out[2] = s[2]; out[3] = 255; break;
-    default: std::memcpy(out, s, 4); break;
+    case 1:
+      out[0] = out[1] = out[2] = s[0];
+      out[3] = 255;
+      break;
+    case 2:
+      out[0] = out[1] = out[2] = s[0];
+      out[3] = s[1];
+      break;
+    case 3:
+      out[0] = s[0];
+      out[1] = s[1];
+      out[2] = s[2];
+      out[3] = 255;
+      break;
+    default:
+      std::memcpy(out, s, 4);
+      break;
   }
 }
 
@@ -201,8 +216,7 @@ Result<Rgba> decode_netpbm(Bytes data, const Limits& limits) {
   const std::uint64_t needed = plain ? buffer_size(h.width, h.height, h.depth) : raw_size(h);
   if (in.remaining() < needed) {
     return netpbm_error("the file is truncated (" + std::to_string(needed) +
-                        " bytes of pixels expected, " + std::to_string(in.remaining()) +
-                        " found)");
+                        " bytes of pixels expected, " + std::to_string(in.remaining()) + " found)");
   }
   Rgba image = make_rgba(h.width, h.height);
   if (plain) {

@@ -27,8 +27,8 @@ Result<Rgba> decode_qoi(Bytes data, const Limits& limits) {
   const std::uint32_t width = read_be32(&data[4]);
   const std::uint32_t height = read_be32(&data[8]);
   // The decoder returns a buffer of its own that is then copied.
-  if (auto error = check_dimensions(Format::Qoi, width, height, buffer_size(width, height, 4),
-                                    limits)) {
+  if (auto error =
+          check_dimensions(Format::Qoi, width, height, buffer_size(width, height, 4), limits)) {
     return *error;
   }
   // The library fills a cut-off file with its last colour; the end marker shows the cut.

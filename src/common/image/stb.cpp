@@ -23,8 +23,7 @@ struct StbFree {
 };
 
 int clamp_length(Bytes data) {
-  return data.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX
-                                                         : static_cast<int>(data.size());
+  return data.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(data.size());
 }
 
 Error stb_error(Format format) {
@@ -43,10 +42,41 @@ std::optional<Error> check_header(Format format, Bytes data, std::uint64_t worki
                           limits);
 }
 
+// stb reads zeros past the end of the data; an uncompressed bitmap's pixel array has a
+// known size, so a cut-off file is caught here.
+std::optional<Error> check_bmp_length(Bytes data) {
+  constexpr std::size_t kFileHeader = 14;
+  if (data.size() < kFileHeader + 16) return format_error(Format::Bmp, "the header is truncated");
+  const std::uint32_t pixels_at = read_le32(&data[10]);
+  const std::uint32_t info_size = read_le32(&data[14]);
+  std::int64_t width = 0, height = 0;
+  std::uint32_t bits = 0, compression = 0;
+  if (info_size == 12) {
+    width = read_le16(&data[18]);
+    height = static_cast<std::int16_t>(read_le16(&data[20]));
+    bits = read_le16(&data[24]);
+  } else {
+    if (data.size() < kFileHeader + 20) return format_error(Format::Bmp, "the header is truncated");
+    width = static_cast<std::int32_t>(read_le32(&data[18]));
+    height = static_cast<std::int32_t>(read_le32(&data[22]));
+    bits = read_le16(&data[28]);
+    compression = read_le32(&data[30]);
+  }
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  if (!uncompressed || width <= 0 || bits == 0 || bits > 32) return std::nullopt;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+  if (std::uint64_t{pixels_at} + buffer_size(stride, rows, 1) > data.size()) {
+    return format_error(Format::Bmp, "the file is truncated (the pixel data ends early)");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<Rgba> decode_bmp(Bytes data, const Limits& limits) {
   if (auto error = check_header(Format::Bmp, data, 4, limits)) return *error;
+  if (auto error = check_bmp_length(data)) return *error;
   int width = 0, height = 0, components = 0;
   std::unique_ptr<stbi_uc, StbFree> pixels(
       stbi_load_from_memory(data.data(), clamp_length(data), &width, &height, &components, 4));

@@ -22,14 +22,16 @@ struct Source {
 tsize_t read_proc(thandle_t handle, tdata_t out, tsize_t size) {
   auto* src = static_cast<Source*>(handle);
   if (size <= 0 || src->pos >= src->data.size()) return 0;
-  const auto n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size),
-                                         src->data.size() - src->pos);
+  const auto n =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(size), src->data.size() - src->pos);
   std::memcpy(out, src->data.data() + src->pos, n);
   src->pos += n;
   return static_cast<tsize_t>(n);
 }
 
-tsize_t write_proc(thandle_t, tdata_t, tsize_t) { return -1; }
+tsize_t write_proc(thandle_t, tdata_t, tsize_t) {
+  return -1;
+}
 
 toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   auto* src = static_cast<Source*>(handle);
@@ -41,9 +43,15 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   return src->pos;
 }
 
-int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t handle) { return static_cast<Source*>(handle)->data.size(); }
-int map_proc(thandle_t, tdata_t*, toff_t*) { return 0; }
+int close_proc(thandle_t) {
+  return 0;
+}
+toff_t size_proc(thandle_t handle) {
+  return static_cast<Source*>(handle)->data.size();
+}
+int map_proc(thandle_t, tdata_t*, toff_t*) {
+  return 0;
+}
 void unmap_proc(thandle_t, tdata_t, toff_t) {}
 
 int on_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
@@ -57,7 +65,9 @@ int on_error(TIFF*, void* user, const char* module, const char* format, va_list 
   return 1;
 }
 
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int on_warning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
 
 // Messages that the library reports without a handle would go to stderr, which carries the
 // program's own log; silence them once for the process.
@@ -97,8 +107,10 @@ Result<Rgba> decode_tiff(Bytes data, const Limits& limits) {
   Source src{data, 0, {}};
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options) return format_error(Format::Tiff, "out of memory");
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
-                                      static_cast<tmsize_t>(limits.memory_bytes));
+  // A backstop for the library's own buffers; the image itself is checked below.
+  constexpr std::uint64_t kSmallestCap = std::uint64_t{16} << 20;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(
+      options.get(), static_cast<tmsize_t>(std::max(limits.memory_bytes, kSmallestCap)));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &src);
   std::unique_ptr<TIFF, TiffCloser> tif(
@@ -109,8 +121,8 @@ Result<Rgba> decode_tiff(Bytes data, const Limits& limits) {
   std::uint32_t width = 0, height = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (auto error = check_dimensions(Format::Tiff, width, height, working_bytes(tif.get()),
-                                    limits)) {
+  if (auto error =
+          check_dimensions(Format::Tiff, width, height, working_bytes(tif.get()), limits)) {
     return *error;
   }
   char message[1024] = {0};

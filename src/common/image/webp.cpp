@@ -11,14 +11,22 @@ namespace {
 
 const char* status_text(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "damaged bitstream";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-    case VP8_STATUS_SUSPENDED: return "decoding suspended";
-    case VP8_STATUS_USER_ABORT: return "decoding aborted";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "the file is truncated";
-    case VP8_STATUS_OK: break;
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "damaged bitstream";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+      return "decoding suspended";
+    case VP8_STATUS_USER_ABORT:
+      return "decoding aborted";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "the file is truncated";
+    case VP8_STATUS_OK:
+      break;
   }
   return "decoding failed";
 }
@@ -44,8 +52,8 @@ Result<Rgba> decode_first_frame(Bytes data, const Limits& limits) {
     return format_error(Format::WebP, "damaged animation");
   }
   const std::uint64_t canvas = buffer_size(info.canvas_width, info.canvas_height, 4);
-  if (auto error = check_dimensions(Format::WebP, info.canvas_width, info.canvas_height,
-                                    2 * canvas, limits)) {
+  if (auto error = check_dimensions(Format::WebP, info.canvas_width, info.canvas_height, 2 * canvas,
+                                    limits)) {
     return *error;
   }
   std::uint8_t* frame = nullptr;
@@ -68,8 +76,7 @@ Result<Rgba> decode_webp(Bytes data, const Limits& limits) {
 
   // Lossless data is unpacked into a whole-image ARGB buffer before conversion.
   const bool lossless = features.format == 2;
-  const std::uint64_t working =
-      lossless ? buffer_size(features.width, features.height, 4) : 0;
+  const std::uint64_t working = lossless ? buffer_size(features.width, features.height, 4) : 0;
   if (auto error =
           check_dimensions(Format::WebP, features.width, features.height, working, limits)) {
     return *error;
