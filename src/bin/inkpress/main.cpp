@@ -16,6 +16,7 @@ int main() {
   // Deferred clipboard restores may still be sleeping on their own threads; they end with the
   // process rather than racing the destruction of the state they use.
   std::fflush(stdout);
+  platform->before_exit();
   std::fflush(stderr);
   std::_Exit(status);
 }
