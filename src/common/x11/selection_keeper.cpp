@@ -1,0 +1,122 @@
+#include "common/x11/selection_keeper.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace common::x11::selection {
+namespace {
+
+constexpr auto kHandoverTimeout = std::chrono::milliseconds(1000);
+
+std::string system_error(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+// Sends everything or gives up at the deadline; the keeper might never read.
+bool send_all(int fd, const std::string& payload, std::chrono::steady_clock::time_point deadline) {
+  std::size_t sent = 0;
+  while (sent < payload.size()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t n = send(fd, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The keeper detaches by forking once it has read its input; reap the parent it leaves.
+void reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup(int input_fd) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else leaks in: a pipe the host reads to its end must not be held open by us.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+}  // namespace
+
+std::string default_keeper_path() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return "x11-clipboard-keeper";
+  std::string exe(buffer.data(), static_cast<std::size_t>(n));
+  return exe.substr(0, exe.rfind('/') + 1) + "x11-clipboard-keeper";
+}
+
+std::optional<std::string> hand_to_keeper(const std::string& keeper_path, Window current_owner,
+                                          const std::string& payload) {
+  auto deadline = std::chrono::steady_clock::now() + kHandoverTimeout;
+  if (access(keeper_path.c_str(), X_OK) != 0) {
+    return "no clipboard keeper program at " + keeper_path;
+  }
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return system_error("cannot create the keeper's input", errno);
+  }
+  std::string owner = std::to_string(current_owner);
+  std::vector<char*> argv = {const_cast<char*>(keeper_path.c_str()),
+                             const_cast<char*>("--previous-owner"), owner.data(), nullptr};
+  pid_t pid = -1;
+  int error = 0;
+  {
+    SpawnSetup setup(sockets[1]);
+    error = posix_spawn(&pid, keeper_path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                        environ);
+  }
+  close(sockets[1]);
+  if (error != 0) {
+    close(sockets[0]);
+    return system_error("cannot start the clipboard keeper", error);
+  }
+  fcntl(sockets[0], F_SETFL, O_NONBLOCK);
+  bool sent = send_all(sockets[0], payload, deadline);
+  close(sockets[0]);
+  if (!sent) kill(pid, SIGKILL);  // still reading: it has not detached yet, so pid is the keeper
+  reap(pid, deadline + std::chrono::milliseconds(500));
+  if (!sent) return "the clipboard keeper did not take the clipboard content in time";
+  return std::nullopt;
+}
+
+}  // namespace common::x11::selection
