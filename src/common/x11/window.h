@@ -1,0 +1,27 @@
+#pragma once
+// The window the user works in, and what it says about its application.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace common::x11 {
+
+// The client window of the frontmost application: the window manager's _NET_ACTIVE_WINDOW,
+// else the input focus, walked to the client window that carries WM_STATE. Nothing when no
+// window has the focus.
+std::optional<Window> active_window(Display* display);
+
+// WM_CLASS: the instance name and the class name.
+struct WindowClass {
+  std::string instance;
+  std::string class_name;
+};
+std::optional<WindowClass> window_class(Display* display, Window window);
+
+// _NET_WM_PID, when the client set it.
+std::optional<pid_t> window_pid(Display* display, Window window);
+
+}  // namespace common::x11

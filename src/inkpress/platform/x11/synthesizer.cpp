@@ -1,0 +1,213 @@
+#include "inkpress/platform/x11/synthesizer.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "common/x11/window.h"
+#include "common/x11/xtest.h"
+#include "inkpress/platform/x11/terminal.h"
+
+namespace inkpress::x11 {
+namespace {
+
+constexpr std::uint64_t kEventDelayMs = 20;
+constexpr const char* kPressFailed =
+    "simulating input failed: (failed creating event to press the key)";
+constexpr const char* kReleaseFailed =
+    "simulating input failed: (failed creating event to release the key)";
+
+struct NamedKeySym {
+  NamedKey key;
+  KeySym keysym;
+  unsigned int modifier;  // the core modifier a modifier key sets, for layouts without its keysym
+};
+
+constexpr NamedKeySym kNamedKeySyms[] = {
+    {NamedKey::Return, XK_Return, 0},
+    {NamedKey::Tab, XK_Tab, 0},
+    {NamedKey::Space, XK_space, 0},
+    {NamedKey::Backspace, XK_BackSpace, 0},
+    {NamedKey::ForwardDelete, XK_Delete, 0},
+    {NamedKey::Escape, XK_Escape, 0},
+    {NamedKey::Home, XK_Home, 0},
+    {NamedKey::End, XK_End, 0},
+    {NamedKey::PageUp, XK_Prior, 0},
+    {NamedKey::PageDown, XK_Next, 0},
+    {NamedKey::UpArrow, XK_Up, 0},
+    {NamedKey::DownArrow, XK_Down, 0},
+    {NamedKey::LeftArrow, XK_Left, 0},
+    {NamedKey::RightArrow, XK_Right, 0},
+    {NamedKey::F1, XK_F1, 0},
+    {NamedKey::F2, XK_F2, 0},
+    {NamedKey::F3, XK_F3, 0},
+    {NamedKey::F4, XK_F4, 0},
+    {NamedKey::F5, XK_F5, 0},
+    {NamedKey::F6, XK_F6, 0},
+    {NamedKey::F7, XK_F7, 0},
+    {NamedKey::F8, XK_F8, 0},
+    {NamedKey::F9, XK_F9, 0},
+    {NamedKey::F10, XK_F10, 0},
+    {NamedKey::F11, XK_F11, 0},
+    {NamedKey::F12, XK_F12, 0},
+    {NamedKey::Shift, XK_Shift_L, ShiftMask},
+    {NamedKey::Control, XK_Control_L, ControlMask},
+    {NamedKey::Option, XK_Alt_L, Mod1Mask},
+    {NamedKey::Command, XK_Super_L, Mod4Mask},
+};
+
+std::string not_in_layout(const std::string& what) {
+  return "simulating input failed: (" + what + " is not in the current keyboard layout)";
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clock) {
+  std::string error;
+  common::x11::DisplayPtr display = common::x11::open_display(&error);
+  if (!display) return fail(error);
+  if (!common::x11::has_xtest(display.get())) {
+    return fail("the X server has no XTest extension, so it accepts no synthesized input");
+  }
+  auto map = common::x11::KeyboardMap::load(display.get());
+  if (!map) return fail("cannot read the keyboard layout: the X server has no usable XKB map");
+  return std::unique_ptr<KeyboardSynthesizer>(
+      new XTestSynthesizer(std::move(display), std::move(*map), clock));
+}
+
+XTestSynthesizer::XTestSynthesizer(common::x11::DisplayPtr display, common::x11::KeyboardMap map,
+                                   Clock& clock)
+    : display_(std::move(display)), map_(std::move(map)), clock_(clock) {}
+
+XTestSynthesizer::~XTestSynthesizer() {
+  for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
+    release_keycodes(held->keycodes);
+  }
+}
+
+MaybeError XTestSynthesizer::press(const Key& key) {
+  clock_.sleep_ms(kEventDelayMs);
+  auto chord = resolve(key);
+  if (!chord) return chord.error();
+  Display* display = display_.get();
+  const int group_before = map_.current_group();
+  const bool switch_group = chord->group && *chord->group != group_before;
+  if (switch_group) common::x11::lock_group(display, *chord->group);
+  std::vector<KeyCode> pressed;
+  MaybeError error;
+  for (KeyCode keycode : chord->keycodes) {
+    if (!common::x11::send_key_event(display, keycode, true)) {
+      error = kPressFailed;
+      break;
+    }
+    pressed.push_back(keycode);
+  }
+  // The key event carries the group it was typed in; the user's own group comes back at once.
+  if (switch_group) common::x11::lock_group(display, group_before);
+  if (error) {
+    release_keycodes(pressed);
+    return error;
+  }
+  held_.push_back(HeldKey{key, std::move(pressed)});
+  return std::nullopt;
+}
+
+MaybeError XTestSynthesizer::release(const Key& key) {
+  clock_.sleep_ms(kEventDelayMs);
+  auto held = std::find_if(held_.rbegin(), held_.rend(),
+                           [&key](const HeldKey& candidate) { return candidate.key == key; });
+  std::vector<KeyCode> keycodes;
+  if (held != held_.rend()) {
+    keycodes = held->keycodes;
+  } else {
+    // Not pressed by us: release the key itself, without the level modifiers.
+    auto chord = resolve(key);
+    if (!chord) return chord.error();
+    keycodes = std::holds_alternative<CharacterKey>(key)
+                   ? std::vector<KeyCode>{chord->keycodes.back()}
+                   : chord->keycodes;
+  }
+  for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
+    if (!common::x11::send_key_event(display_.get(), *keycode, false)) return kReleaseFailed;
+  }
+  if (held != held_.rend()) held_.erase(std::next(held).base());
+  return std::nullopt;
+}
+
+MaybeError XTestSynthesizer::click(const Key& key) {
+  if (auto error = press(key)) return error;
+  return release(key);
+}
+
+Expected<XTestSynthesizer::Chord> XTestSynthesizer::resolve(const Key& key) {
+  if (const auto* character = std::get_if<CharacterKey>(&key)) {
+    return chord_for_character(character->character);
+  }
+  const NamedKey named = std::get<NamedKey>(key);
+  if (named == NamedKey::ShortcutModifier) return shortcut_modifier_chord();
+  auto keycode = keycode_for_named(named);
+  if (!keycode) return fail(keycode.error());
+  return Chord{{*keycode}, std::nullopt};
+}
+
+Expected<KeyCode> XTestSynthesizer::keycode_for_named(NamedKey key) {
+  const auto* entry = std::find_if(std::begin(kNamedKeySyms), std::end(kNamedKeySyms),
+                                   [key](const NamedKeySym& e) { return e.key == key; });
+  if (entry == std::end(kNamedKeySyms)) return fail(kPressFailed);
+  if (auto stroke = map_.find_keysym(entry->keysym)) return stroke->keycode;
+  if (entry->modifier != 0) {
+    if (auto keycode = map_.key_for_modifier(entry->modifier)) return *keycode;
+  }
+  const char* name = XKeysymToString(entry->keysym);
+  return fail(not_in_layout(std::string("the key ") + (name ? name : "?")));
+}
+
+Expected<XTestSynthesizer::Chord> XTestSynthesizer::chord_for_character(char32_t character) {
+  auto stroke = map_.find_character(character);
+  if (!stroke) {
+    return fail(not_in_layout("the character " + common::x11::describe_character(character)));
+  }
+  Chord chord;
+  chord.group = stroke->group;
+  const unsigned int held = common::x11::held_modifier_mask(display_.get());
+  for (unsigned int needed = stroke->level_modifiers & ~held; needed != 0; needed &= needed - 1) {
+    const unsigned int bit = needed & (~needed + 1);
+    auto modifier_key = map_.key_for_modifier(bit);
+    if (!modifier_key) {
+      return fail(not_in_layout("a key for the shift level of the character " +
+                                common::x11::describe_character(character)));
+    }
+    chord.keycodes.push_back(*modifier_key);
+  }
+  chord.keycodes.push_back(stroke->keycode);
+  return chord;
+}
+
+Expected<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
+  auto control = keycode_for_named(NamedKey::Control);
+  if (!control) return fail(control.error());
+  Chord chord{{*control}, std::nullopt};
+  if (frontmost_is_terminal()) {
+    auto shift = keycode_for_named(NamedKey::Shift);
+    if (!shift) return fail(shift.error());
+    chord.keycodes.push_back(*shift);
+  }
+  return chord;
+}
+
+bool XTestSynthesizer::frontmost_is_terminal() {
+  auto window = common::x11::active_window(display_.get());
+  if (!window) return false;
+  auto window_class = common::x11::window_class(display_.get(), *window);
+  return window_class && is_terminal_window_class(window_class->instance, window_class->class_name);
+}
+
+void XTestSynthesizer::release_keycodes(const std::vector<KeyCode>& keycodes) {
+  for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
+    common::x11::send_key_event(display_.get(), *keycode, false);
+  }
+}
+
+}  // namespace inkpress::x11

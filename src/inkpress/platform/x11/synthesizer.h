@@ -1,0 +1,52 @@
+#pragma once
+// Keyboard synthesizer on XTest: finds keys in the current XKB layout and posts their events.
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/x11/display.h"
+#include "common/x11/keyboard.h"
+#include "inkpress/platform/platform.h"
+
+namespace inkpress::x11 {
+
+class XTestSynthesizer final : public KeyboardSynthesizer {
+ public:
+  // Opens a display connection of its own and checks that the server accepts XTest input.
+  static Expected<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
+  ~XTestSynthesizer() override;
+
+  MaybeError press(const Key& key) override;
+  MaybeError release(const Key& key) override;
+  MaybeError click(const Key& key) override;
+
+ private:
+  // The X keys that make up one key of ours, in press order (the shift-level modifiers a
+  // character needs come first), and the layout group it must be typed in.
+  struct Chord {
+    std::vector<KeyCode> keycodes;
+    std::optional<int> group;
+  };
+  struct HeldKey {
+    Key key;
+    std::vector<KeyCode> keycodes;
+  };
+
+  XTestSynthesizer(common::x11::DisplayPtr display, common::x11::KeyboardMap map, Clock& clock);
+  Expected<Chord> resolve(const Key& key);
+  Expected<KeyCode> keycode_for_named(NamedKey key);
+  Expected<Chord> chord_for_character(char32_t character);
+  Expected<Chord> shortcut_modifier_chord();
+  bool frontmost_is_terminal();
+  void release_keycodes(const std::vector<KeyCode>& keycodes);
+
+  common::x11::DisplayPtr display_;
+  common::x11::KeyboardMap map_;
+  Clock& clock_;
+  std::vector<HeldKey> held_;
+};
+
+}  // namespace inkpress::x11

@@ -1,0 +1,19 @@
+#include "quillpick/platform/x11/connection.h"
+
+#include "common/x11/xtest.h"
+
+namespace quillpick::x11 {
+
+Display* LazyDisplay::get() {
+  if (!display_) display_ = common::x11::open_display(&error_);
+  return display_.get();
+}
+
+bool LazyDisplay::has_xtest() {
+  Display* display = get();
+  if (display == nullptr) return false;
+  if (xtest_ < 0) xtest_ = common::x11::has_xtest(display) ? 1 : 0;
+  return xtest_ == 1;
+}
+
+}  // namespace quillpick::x11

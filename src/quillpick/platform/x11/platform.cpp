@@ -1,0 +1,159 @@
+// X11 backend of quillpick: XTest input, the CLIPBOARD selection, AT-SPI accessibility.
+#include "quillpick/platform/platform.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "common/x11/clipboard.h"
+#include "common/x11/window.h"
+#include "quillpick/platform/portable_services.h"
+#if __has_include("quillpick/platform/x11/atspi_selection.h")
+#include "quillpick/platform/x11/atspi_selection.h"
+#define QUILLPICK_HAS_ATSPI 1
+#else
+#define QUILLPICK_HAS_ATSPI 0
+#endif
+#include "quillpick/platform/x11/connection.h"
+#include "quillpick/platform/x11/window_roles.h"
+#include "quillpick/platform/x11/x11_keyboard.h"
+#include "quillpick/platform/x11/x11_pasteboard.h"
+
+namespace quillpick {
+namespace {
+
+using x11::LazyDisplay;
+
+// Trust means what the programs need from the desktop: a display that takes synthesized input.
+class X11Accessibility final : public Accessibility {
+ public:
+  explicit X11Accessibility(LazyDisplay& display) : display_(display) {}
+
+  bool is_trusted() override { return display_.has_xtest(); }
+
+  // Turning the accessibility bus on is the closest thing to granting: applications started
+  // afterwards answer the accessibility route.
+  bool is_trusted_with_prompt() override {
+#if QUILLPICK_HAS_ATSPI
+    x11::enable_accessibility_bus();
+#endif
+    return is_trusted();
+  }
+
+  SelectedTextQuery focused_selected_text() override {
+    std::optional<int> pid;
+    if (Display* display = display_.get()) {
+      if (auto window = common::x11::active_window(display)) {
+        if (auto window_pid = common::x11::window_pid(display, *window)) pid = *window_pid;
+      }
+    }
+#if QUILLPICK_HAS_ATSPI
+    return x11::query_focused_selection(pid);
+#else
+    return SelectedTextQuery{SelectedTextQuery::Outcome::NoFocusedElement, 100, {}};
+#endif
+  }
+
+ private:
+  LazyDisplay& display_;
+};
+
+class X11Workspace final : public Workspace {
+ public:
+  explicit X11Workspace(LazyDisplay& display) : display_(display) {}
+
+  // The WM_CLASS class name of the active window (its instance name when the class is empty).
+  std::optional<std::string> frontmost_application_id() override {
+    Display* display = display_.get();
+    if (display == nullptr) return std::nullopt;
+    auto window = common::x11::active_window(display);
+    if (!window) return std::nullopt;
+    auto window_class = common::x11::window_class(display, *window);
+    if (!window_class) return std::nullopt;
+    if (!window_class->class_name.empty()) return window_class->class_name;
+    if (!window_class->instance.empty()) return window_class->instance;
+    return std::nullopt;
+  }
+
+  bool is_file_manager(std::string_view application_id) override {
+    return x11::is_file_manager_class(application_id);
+  }
+
+ private:
+  LazyDisplay& display_;
+};
+
+// When the clipboard cannot be had, the pasteboard reads find nothing and writes do nothing,
+// as a pasteboard that holds nothing and refuses writes would.
+class UnavailablePasteboard final : public Pasteboard {
+ public:
+  std::optional<std::vector<std::string>> types() override { return std::nullopt; }
+  std::optional<std::string> string_for_type(PasteboardType) override { return std::nullopt; }
+  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType) override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<UrlObject>> read_file_url_objects() override { return std::nullopt; }
+  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
+    return std::nullopt;
+  }
+  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
+  void clear_contents() override {}
+  void set_string(std::string_view) override {}
+  ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
+};
+
+class X11Platform final : public Platform {
+ public:
+  // The text the copy route put back must stay pasteable after the process ends; the
+  // answer is already on stdout, so the hand-over delays nothing the host reads.
+  ~X11Platform() override {
+    if (!pasteboard_ || !pasteboard_->wrote()) return;
+    std::fflush(stdout);
+    if (auto clipboard = common::x11::Clipboard::instance()) {
+      if (auto error = clipboard.value()->persist_on_exit()) {
+        system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
+      }
+    }
+  }
+
+  Accessibility& accessibility() override { return accessibility_; }
+  Workspace& workspace() override { return workspace_; }
+
+  std::shared_ptr<Pasteboard> general_pasteboard() override {
+    std::lock_guard lock(pasteboard_mutex_);
+    if (pasteboard_) return pasteboard_;
+    auto clipboard = common::x11::Clipboard::instance();
+    if (!clipboard) {
+      system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
+      return std::make_shared<UnavailablePasteboard>();
+    }
+    pasteboard_ = std::make_shared<x11::X11Pasteboard>(*clipboard.value());
+    return pasteboard_;
+  }
+
+  Keyboard& keyboard() override { return keyboard_; }
+  Clock& clock() override { return clock_; }
+  WorkQueue& queue() override { return queue_; }
+  SystemLog& system_log() override { return system_log_; }
+  RichText& rich_text() override { return rich_text_; }
+
+ private:
+  LazyDisplay display_;
+  X11Accessibility accessibility_{display_};
+  X11Workspace workspace_{display_};
+  x11::X11Keyboard keyboard_{display_};
+  std::mutex pasteboard_mutex_;
+  std::shared_ptr<x11::X11Pasteboard> pasteboard_;
+  SystemClock clock_;
+  ThreadWorkQueue queue_;
+  ProcessSystemLog system_log_;
+  PortableRichText rich_text_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform() {
+  return std::make_unique<X11Platform>();
+}
+
+}  // namespace quillpick

@@ -1,0 +1,17 @@
+#pragma once
+// Which applications get special treatment, told by their WM_CLASS.
+
+#include <string_view>
+
+namespace quillpick::x11 {
+
+// File managers: their copy puts the selected files on the clipboard, so the copy route alone
+// is used for them. Compared without regard to letter case, because WM_CLASS spellings vary
+// between versions of the same program.
+bool is_file_manager_class(std::string_view window_class);
+
+// Terminal emulators: Control+C there interrupts the running program, so the copy shortcut
+// becomes Control+Shift+C. Either WM_CLASS name may identify them.
+bool is_terminal_class(std::string_view instance, std::string_view window_class);
+
+}  // namespace quillpick::x11

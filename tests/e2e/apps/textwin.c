@@ -1,0 +1,211 @@
+/* A small GTK 3 window with one multi-line editable text view, driven by the end-to-end tests.
+ *
+ *   e2e_textwin [--title T] [--text T] [--select START:END] [--wm-class C] [--dump FILE]
+ *               [--uri-list PATH]...
+ *
+ *   --title T          window title
+ *   --text T           initial content of the text view
+ *   --select S:E       select the characters S..E (character offsets, not bytes) on start
+ *   --wm-class C       program name and window class, so a test can pose as another program
+ *   --dump FILE        whenever the content changes (and once on start), write the whole text to
+ *                      FILE atomically, so a test can wait for a content with a deadline
+ *   --uri-list PATH    (repeatable) the copy shortcut offers these paths as text/uri-list and
+ *                      x-special/gnome-copied-files instead of text: a file-manager stand-in
+ *
+ * Prints "ready" on stdout once the window is mapped and has the keyboard focus. NO_AT_BRIDGE=1
+ * (read by GTK itself) starts it without the accessibility bridge. */
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef struct {
+  gchar* title;
+  gchar* text;
+  gchar* select;
+  gchar* wm_class;
+  gchar* dump;
+  gchar** uri_list;
+} Options;
+
+typedef struct {
+  Options options;
+  GtkWidget* window;
+  GtkWidget* view;
+  gboolean mapped;
+  gboolean ready_printed;
+} App;
+
+enum { TARGET_URI_LIST, TARGET_GNOME_COPIED_FILES };
+
+/* Options are taken as raw bytes (FILENAME), not converted from the locale's charset: tests run
+ * in whatever locale, and the text is UTF-8 whatever the locale says. */
+static gboolean parse_options(int* argc, char*** argv, Options* options) {
+  GOptionEntry entries[] = {
+      {"title", 0, 0, G_OPTION_ARG_FILENAME, &options->title, "Window title", "T"},
+      {"text", 0, 0, G_OPTION_ARG_FILENAME, &options->text, "Initial content", "T"},
+      {"select", 0, 0, G_OPTION_ARG_FILENAME, &options->select, "Character range to select",
+       "START:END"},
+      {"wm-class", 0, 0, G_OPTION_ARG_FILENAME, &options->wm_class, "Program name and class", "C"},
+      {"dump", 0, 0, G_OPTION_ARG_FILENAME, &options->dump, "File that mirrors the content",
+       "FILE"},
+      {"uri-list", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &options->uri_list,
+       "Path the copy shortcut offers as a file (repeatable)", "PATH"},
+      {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL}};
+  GOptionContext* context = g_option_context_new("- end-to-end test text window");
+  g_option_context_add_main_entries(context, entries, NULL);
+  GError* error = NULL;
+  gboolean ok = g_option_context_parse(context, argc, argv, &error);
+  if (!ok) {
+    fprintf(stderr, "e2e_textwin: %s\n", error->message);
+    g_error_free(error);
+  }
+  g_option_context_free(context);
+  if (ok && options->text != NULL && !g_utf8_validate(options->text, -1, NULL)) {
+    fprintf(stderr, "e2e_textwin: --text is not UTF-8\n");
+    ok = FALSE;
+  }
+  return ok;
+}
+
+static void dump_content(App* app) {
+  if (app->options.dump == NULL) return;
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  GError* error = NULL;
+  /* g_file_set_contents writes a temporary file and renames it: readers never see half. */
+  if (!g_file_set_contents(app->options.dump, text, -1, &error)) {
+    fprintf(stderr, "e2e_textwin: cannot write %s: %s\n", app->options.dump, error->message);
+    g_error_free(error);
+  }
+  g_free(text);
+}
+
+static void on_buffer_changed(GtkTextBuffer* buffer, gpointer user_data) {
+  (void)buffer;
+  dump_content(user_data);
+}
+
+static gboolean apply_selection(App* app) {
+  if (app->options.select == NULL) return TRUE;
+  int start = 0, end = 0;
+  char trailing = 0;
+  if (sscanf(app->options.select, "%d:%d%c", &start, &end, &trailing) != 2 || start < 0 ||
+      end < 0) {
+    fprintf(stderr, "e2e_textwin: --select wants START:END, got %s\n", app->options.select);
+    return FALSE;
+  }
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
+  GtkTextIter start_iter, end_iter;
+  gtk_text_buffer_get_iter_at_offset(buffer, &start_iter, start);
+  gtk_text_buffer_get_iter_at_offset(buffer, &end_iter, end);
+  /* The insertion mark goes to the end, as after a drag from START to END. */
+  gtk_text_buffer_select_range(buffer, &end_iter, &start_iter);
+  return TRUE;
+}
+
+static void print_ready_once(App* app) {
+  if (app->ready_printed || !app->mapped) return;
+  if (!gtk_window_is_active(GTK_WINDOW(app->window)) || !gtk_widget_has_focus(app->view)) return;
+  app->ready_printed = TRUE;
+  fputs("ready\n", stdout);
+  fflush(stdout);
+}
+
+static void on_active_changed(GObject* object, GParamSpec* pspec, gpointer user_data) {
+  (void)object;
+  (void)pspec;
+  print_ready_once(user_data);
+}
+
+static gboolean on_map_event(GtkWidget* widget, GdkEvent* event, gpointer user_data) {
+  (void)event;
+  App* app = user_data;
+  app->mapped = TRUE;
+  gtk_widget_grab_focus(app->view);
+  /* Asks the window manager for the focus, or sets it directly when there is none. */
+  gtk_window_present_with_time(GTK_WINDOW(widget),
+                               gdk_x11_get_server_time(gtk_widget_get_window(widget)));
+  print_ready_once(app);
+  return FALSE;
+}
+
+static void fill_file_targets(GtkClipboard* clipboard, GtkSelectionData* selection, guint target,
+                              gpointer user_data) {
+  (void)clipboard;
+  App* app = user_data;
+  GString* data = g_string_new(target == TARGET_GNOME_COPIED_FILES ? "copy" : "");
+  for (gchar** path = app->options.uri_list; *path != NULL; path++) {
+    gchar* absolute = g_canonicalize_filename(*path, NULL);
+    gchar* uri = g_filename_to_uri(absolute, NULL, NULL);
+    if (uri != NULL) {
+      if (target == TARGET_GNOME_COPIED_FILES) {
+        g_string_append_printf(data, "\n%s", uri);
+      } else {
+        g_string_append_printf(data, "%s\r\n", uri);
+      }
+    }
+    g_free(uri);
+    g_free(absolute);
+  }
+  gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                         (const guchar*)data->str, (gint)data->len);
+  g_string_free(data, TRUE);
+}
+
+static void on_copy_clipboard(GtkTextView* view, gpointer user_data) {
+  App* app = user_data;
+  static const GtkTargetEntry targets[] = {
+      {"text/uri-list", 0, TARGET_URI_LIST},
+      {"x-special/gnome-copied-files", 0, TARGET_GNOME_COPIED_FILES},
+  };
+  g_signal_stop_emission_by_name(view, "copy-clipboard");
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), fill_file_targets, NULL,
+                              app);
+}
+
+static void build_window(App* app) {
+  app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(app->window),
+                       app->options.title != NULL ? app->options.title : "e2e_textwin");
+  gtk_window_set_default_size(GTK_WINDOW(app->window), 480, 320);
+  app->view = gtk_text_view_new();
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(app->view), TRUE);
+  gtk_container_add(GTK_CONTAINER(app->window), app->view);
+
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
+  if (app->options.text != NULL) gtk_text_buffer_set_text(buffer, app->options.text, -1);
+  g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), app);
+  if (app->options.uri_list != NULL && app->options.uri_list[0] != NULL) {
+    g_signal_connect(app->view, "copy-clipboard", G_CALLBACK(on_copy_clipboard), app);
+  }
+  g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  g_signal_connect(app->window, "map-event", G_CALLBACK(on_map_event), app);
+  g_signal_connect(app->window, "notify::is-active", G_CALLBACK(on_active_changed), app);
+  g_signal_connect(app->view, "notify::has-focus", G_CALLBACK(on_active_changed), app);
+}
+
+int main(int argc, char** argv) {
+  App app = {0};
+  if (!parse_options(&argc, &argv, &app.options)) return 2;
+  if (app.options.wm_class != NULL) {
+    g_set_prgname(app.options.wm_class);
+    gdk_set_program_class(app.options.wm_class);
+  }
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    fprintf(stderr, "e2e_textwin: cannot open the display\n");
+    return 1;
+  }
+  build_window(&app);
+  if (!apply_selection(&app)) return 2;
+  gtk_widget_grab_focus(app.view);
+  dump_content(&app);
+  gtk_widget_show_all(app.window);
+  gtk_main();
+  return 0;
+}

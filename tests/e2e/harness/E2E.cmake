@@ -1,0 +1,15 @@
+# e2e_session_test(NAME name COMMAND cmd [args...] [A11Y])
+# Registers an end-to-end test (label "e2e") that runs COMMAND inside a private desktop session
+# (tests/e2e/harness/with-session.sh). A11Y turns the accessibility bus's IsEnabled on first.
+# The test sees E2E_TEXTWIN (the test text window) and E2E_BIN_DIR (build/bin).
+function(e2e_session_test)
+  cmake_parse_arguments(arg "A11Y" "NAME" "COMMAND" ${ARGN})
+  add_test(NAME ${arg_NAME}
+           COMMAND "${PROJECT_SOURCE_DIR}/tests/e2e/harness/with-session.sh" ${arg_COMMAND})
+  set(environment "E2E_TEXTWIN=$<TARGET_FILE:e2e_textwin>" "E2E_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(arg_A11Y)
+    list(APPEND environment "E2E_A11Y=1")
+  endif()
+  set_tests_properties(${arg_NAME} PROPERTIES LABELS "e2e" TIMEOUT 120
+                                              ENVIRONMENT "${environment}")
+endfunction()
