@@ -297,15 +297,39 @@ TEST(ClipboardTransfer, LargeContentCrossesBothWays) {
   EXPECT_TRUE(std::string(bytes.value().begin(), bytes.value().end()) == png);
 }
 
-// A requestor of our own that reads an INCR transfer step by step.
-class SlowRequestor {
+// A requestor of our own, for what xclip cannot do: an INCR transfer read step by step, and
+// MULTIPLE.
+class RawRequestor {
  public:
-  SlowRequestor() : display_(XOpenDisplay(nullptr)) {
+  RawRequestor() : display_(XOpenDisplay(nullptr)) {
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display_, window_, PropertyChangeMask);
     property_ = XInternAtom(display_, "SLOW_READ", False);
   }
-  ~SlowRequestor() { XCloseDisplay(display_); }
+  ~RawRequestor() { XCloseDisplay(display_); }
+
+  Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+
+  // Converts MULTIPLE with the given (target, property) pairs; the pair list as answered.
+  std::vector<long> multiple(const std::vector<std::pair<const char*, const char*>>& pairs) {
+    std::vector<long> list;
+    for (auto [target, property] : pairs) {
+      list.push_back(static_cast<long>(atom(target)));
+      list.push_back(static_cast<long>(atom(property)));
+    }
+    XChangeProperty(display_, window_, property_, atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+    XConvertSelection(display_, atom("CLIPBOARD"), atom("MULTIPLE"), property_, window_,
+                      CurrentTime);
+    XEvent event;
+    if (!next_event(event, [](const XEvent& e) { return e.type == SelectionNotify; }) ||
+        event.xselection.property != property_) {
+      return {};
+    }
+    return read_property(property_).items;
+  }
+
+  std::string bytes_of(const char* property) { return read_property(atom(property)).bytes; }
 
   // Asks for the target and takes the INCR announcement; no chunk comes before the next step.
   bool start(const char* target) {
@@ -315,8 +339,7 @@ class SlowRequestor {
     if (!next_event(event, [](const XEvent& e) { return e.type == SelectionNotify; })) {
       return false;
     }
-    Atom type = read_property().first;
-    return type == XInternAtom(display_, "INCR", False);
+    return read_property(property_).type == atom("INCR");
   }
 
   std::string finish() {
@@ -328,7 +351,7 @@ class SlowRequestor {
                e.xproperty.state == PropertyNewValue;
       };
       if (!next_event(event, new_value)) return data;
-      std::string chunk = read_property().second;
+      std::string chunk = read_property(property_).bytes;
       if (chunk.empty()) return data;
       data += chunk;
     }
@@ -347,17 +370,24 @@ class SlowRequestor {
         5s);
   }
 
-  std::pair<Atom, std::string> read_property() {
+  struct Property {
     Atom type = None;
+    std::string bytes;        // format 8
+    std::vector<long> items;  // format 32
+  };
+  Property read_property(Atom property) {
+    Property result;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(display_, window_, property_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
-                       &format, &count, &remaining, &data);
-    std::string bytes;
-    if (data != nullptr && format == 8) bytes.assign(reinterpret_cast<char*>(data), count);
+    XGetWindowProperty(display_, window_, property, 0, 0x1FFFFFFF, True, AnyPropertyType,
+                       &result.type, &format, &count, &remaining, &data);
+    if (data != nullptr && format == 8) result.bytes.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr && format == 32) {
+      result.items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    }
     if (data != nullptr) XFree(data);
-    return {type, bytes};
+    return result;
   }
 
   Display* display_;
@@ -368,7 +398,7 @@ class SlowRequestor {
 TEST(ClipboardTransfer, StalledTransferNeitherBlocksOthersNorEndsWithOwnership) {
   const std::string text = large_text();
   ASSERT_EQ(clipboard().set_text(text), std::nullopt);
-  SlowRequestor slow;
+  RawRequestor slow;
   ASSERT_TRUE(slow.start("UTF8_STRING"));
 
   EXPECT_TRUE(xclip_out("UTF8_STRING").out == text) << "a stalled requestor blocked another";
@@ -379,6 +409,20 @@ TEST(ClipboardTransfer, StalledTransferNeitherBlocksOthersNorEndsWithOwnership) 
     return read && read.value() == "newer";
   }));
   EXPECT_TRUE(slow.finish() == text) << "the transfer in flight did not survive SelectionClear";
+}
+
+TEST(ClipboardOwner, MultipleConvertsEachPairAndMarksTheRefusedOnes) {
+  ASSERT_EQ(clipboard().set_html("<i>both</i>", "both"), std::nullopt);
+  RawRequestor requestor;
+  auto answered = requestor.multiple({{"text/html", "PART_ONE"},
+                                      {"application/x-unknown", "PART_TWO"},
+                                      {"UTF8_STRING", "PART_THREE"}});
+  ASSERT_EQ(answered.size(), 6u);
+  EXPECT_EQ(answered[1], static_cast<long>(requestor.atom("PART_ONE")));
+  EXPECT_EQ(answered[3], static_cast<long>(None)) << "a refused pair keeps its property";
+  EXPECT_EQ(answered[5], static_cast<long>(requestor.atom("PART_THREE")));
+  EXPECT_EQ(requestor.bytes_of("PART_ONE"), "<i>both</i>");
+  EXPECT_EQ(requestor.bytes_of("PART_THREE"), "both");
 }
 
 TEST(ClipboardRequestor, SilentOwnerTimesOutAndNoOwnerMeansNoText) {
