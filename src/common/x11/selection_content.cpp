@@ -20,7 +20,7 @@ void add_text_formats(Content& content, std::string_view text) {
   // STRING is Latin-1 by definition; a text it cannot carry is not offered that way at all
   // rather than offered damaged.
   if (auto latin1 = utf8_to_latin1(text)) {
-    content.formats.push_back({"STRING", "STRING", share(*latin1)});
+    content.formats.push_back({"STRING", "STRING", *latin1 == text ? utf8 : share(*latin1)});
   }
 }
 
@@ -115,7 +115,9 @@ bool get_bytes(std::string_view& in, std::string_view& bytes) {
   return true;
 }
 
-constexpr std::string_view kSerialMagic = "selection-content-1\n";
+constexpr std::string_view kSerialMagic = "selection-content-2\n";
+// In place of a format's bytes: the index of an earlier format with the very same bytes.
+constexpr std::uint64_t kNewBytes = ~std::uint64_t{0};
 
 }  // namespace
 
@@ -237,10 +239,16 @@ std::vector<std::string> uri_list_lines(std::string_view list) {
 std::string serialize(const Content& content) {
   std::string out(kSerialMagic);
   put_u64(out, content.formats.size());
-  for (const auto& format : content.formats) {
+  for (std::size_t i = 0; i < content.formats.size(); ++i) {
+    const Format& format = content.formats[i];
     put_bytes(out, format.target);
     put_bytes(out, format.type);
-    put_bytes(out, *format.data);
+    std::uint64_t same_as = kNewBytes;
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (content.formats[earlier].data == format.data) same_as = earlier;
+    }
+    put_u64(out, same_as);
+    if (same_as == kNewBytes) put_bytes(out, *format.data);
   }
   return out;
 }
@@ -253,16 +261,20 @@ std::shared_ptr<const Content> deserialize(std::string_view bytes) {
   auto content = std::make_shared<Content>();
   for (std::uint64_t i = 0; i < count; ++i) {
     std::string_view target, type, data;
-    if (!get_bytes(bytes, target) || !get_bytes(bytes, type) || !get_bytes(bytes, data)) {
+    std::uint64_t same_as = 0;
+    if (!get_bytes(bytes, target) || !get_bytes(bytes, type) || !get_u64(bytes, same_as)) {
       return nullptr;
     }
-    // Formats that shared bytes in the sender share them here too.
     std::shared_ptr<const std::string> shared;
-    for (const auto& earlier : content->formats) {
-      if (*earlier.data == data) shared = earlier.data;
+    if (same_as == kNewBytes) {
+      if (!get_bytes(bytes, data)) return nullptr;
+      shared = share(data);
+    } else if (same_as < i) {
+      shared = content->formats[same_as].data;
+    } else {
+      return nullptr;
     }
-    content->formats.push_back(
-        {std::string(target), std::string(type), shared ? shared : share(data)});
+    content->formats.push_back({std::string(target), std::string(type), std::move(shared)});
   }
   if (!bytes.empty()) return nullptr;
   return content;

@@ -31,7 +31,11 @@ int tolerate_error(Display* display, XErrorEvent* error) {
 
 void install_error_handler_once() {
   static std::once_flag once;
-  std::call_once(once, [] { previous_error_handler = XSetErrorHandler(tolerate_error); });
+  std::call_once(once, [] {
+    // Connections are used from several threads (one each); Xlib's own globals need this.
+    XInitThreads();
+    previous_error_handler = XSetErrorHandler(tolerate_error);
+  });
 }
 
 // Xlib calls this instead of exiting the process when the server connection breaks.

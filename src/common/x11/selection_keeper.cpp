@@ -19,7 +19,9 @@ extern char** environ;
 namespace common::x11::selection {
 namespace {
 
-constexpr auto kHandoverTimeout = std::chrono::milliseconds(1000);
+// Normally a few tens of milliseconds; the limit only bounds a keeper that hangs, and leaves
+// room for a loaded machine to start a process and pass it megabytes.
+constexpr auto kHandoverTimeout = std::chrono::milliseconds(1500);
 
 std::string system_error(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);

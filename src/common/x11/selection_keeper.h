@@ -18,7 +18,7 @@ std::string default_keeper_path();
 // Starts the keeper at `keeper_path` (detached: own session, stdio on /dev/null, no other
 // descriptors) and passes it `payload` (serialized content) and the window that owns the
 // selection now, then waits for the keeper to own the selection, so that it stays pasteable
-// without a gap once we exit. Returns within about a second whatever the keeper does; nothing
+// without a gap once we exit. Returns within two seconds whatever the keeper does; nothing
 // once the keeper owns the selection, else why the handover failed.
 std::optional<std::string> hand_to_keeper(const std::string& keeper_path, Window current_owner,
                                           const std::string& payload);

@@ -1,6 +1,7 @@
 // Clipboard timings against xclip doing the same job, on a real X server:
 //   tests/e2e/harness/with-session.sh build/tests/e2e/clipboard/clipboard_bench
-// Sizes: 10 bytes and 5 MB of text.
+// Sizes: 10 bytes and 5 MB of text. It leaves a keeper process serving the last text until
+// another client takes the selection or the session ends.
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,19 @@ void BM_ReadXclipText(benchmark::State& state) {
   }
 }
 
+// Handing what we own to the keeper, to the keeper's confirmation that it owns it.
+void BM_PersistOnExit(benchmark::State& state) {
+  const std::string text = text_of(state.range(0));
+  Clipboard::set_keeper_path(KEEPER_PATH);
+  for (auto _ : state) {
+    state.PauseTiming();
+    check(state, !clipboard().set_text(text), "set_text failed");
+    state.ResumeTiming();
+    auto error = clipboard().persist_on_exit();
+    if (error) state.SkipWithError(error->c_str());
+  }
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -97,6 +111,7 @@ BENCHMARK(BM_XclipSetText)->Apply(sizes);
 BENCHMARK(BM_XclipReadsOurs)->Apply(sizes);
 BENCHMARK(BM_XclipReadsXclip)->Apply(sizes);
 BENCHMARK(BM_ReadXclipText)->Apply(sizes);
+BENCHMARK(BM_PersistOnExit)->Apply(sizes);
 
 }  // namespace
 

@@ -40,7 +40,8 @@ bool detach() {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid > 0) _exit(0);
-  return true;
+  // Hold no directory busy for as long as we live.
+  return chdir("/") == 0;
 }
 
 // Tells the program that started us (reading the other end of our standard input) what we
