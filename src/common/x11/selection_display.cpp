@@ -15,9 +15,10 @@ namespace {
 // Protocol errors on our connections are tolerated; errors on anybody else's connections go
 // to whatever handler was installed before ours.
 std::mutex tolerant_mutex;
+// Never destroyed: the serving thread may still meet an error while the process exits.
 std::set<Display*>& tolerant_displays() {
-  static std::set<Display*> displays;
-  return displays;
+  static auto* displays = new std::set<Display*>;
+  return *displays;
 }
 XErrorHandler previous_error_handler = nullptr;
 
@@ -41,8 +42,8 @@ void install_error_handler_once() {
 // Xlib calls this instead of exiting the process when the server connection breaks.
 std::mutex lost_mutex;
 std::set<Display*>& lost_displays() {
-  static std::set<Display*> displays;
-  return displays;
+  static auto* displays = new std::set<Display*>;
+  return *displays;
 }
 void mark_connection_lost(Display* display, void*) {
   std::lock_guard lock(lost_mutex);
