@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,8 +20,13 @@ void add_text_formats(Content& content, std::string_view text) {
   content.formats.push_back({"TEXT", "UTF8_STRING", utf8});
   // STRING is Latin-1 by definition; a text it cannot carry is not offered that way at all
   // rather than offered damaged.
-  if (auto latin1 = utf8_to_latin1(text)) {
-    content.formats.push_back({"STRING", "STRING", *latin1 == text ? utf8 : share(*latin1)});
+  bool ascii = std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    content.formats.push_back({"STRING", "STRING", utf8});
+  } else if (auto latin1 = utf8_to_latin1(text)) {
+    content.formats.push_back(
+        {"STRING", "STRING", std::make_shared<const std::string>(std::move(*latin1))});
   }
 }
 
@@ -189,13 +195,22 @@ PngResult encode_png(std::uint32_t width, std::uint32_t height,
 }
 
 std::optional<std::string> utf8_to_latin1(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    auto cp = next_code_point(utf8, pos);
-    if (!cp || *cp > 0xFF) return std::nullopt;
-    out += static_cast<char>(*cp);
+  // Code points up to U+00FF are ASCII bytes or two-byte sequences led by C2 or C3; anything
+  // else is beyond Latin-1 (or not UTF-8 at all).
+  std::string out(utf8.size(), '\0');
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out[length++] = static_cast<char>(lead);
+      continue;
+    }
+    if ((lead != 0xC2 && lead != 0xC3) || i + 1 >= utf8.size()) return std::nullopt;
+    auto next = static_cast<unsigned char>(utf8[++i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    out[length++] = static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
   }
+  out.resize(length);
   return out;
 }
 
