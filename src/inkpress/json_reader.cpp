@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -81,7 +81,7 @@ namespace {
 // First index at or after i holding '"', '\\', a control character or a non-ASCII byte. Long
 // pasted texts are almost entirely plain bytes, so this loop carries the decoder's speed.
 std::size_t skip_plain_string_bytes(const char* s, std::size_t n, std::size_t i) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i space = _mm_set1_epi8(0x20);
@@ -157,7 +157,7 @@ std::size_t utf8_sequence_length(const char* s, std::size_t n, std::size_t i) {
 }
 
 std::size_t skip_ascii(const char* s, std::size_t n, std::size_t i) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
   while (i + 16 <= n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v))) {
