@@ -336,7 +336,7 @@ class NumberReader {
       if (i_ < n_ && is_digit(s_[i_])) return fault(SyntaxError::InvalidNumber, i_ + 1);
       return after_integer(0);
     }
-    if (!is_digit(first) || first == '0') return fault(SyntaxError::InvalidNumber, i_);
+    if (!is_digit(first)) return fault(SyntaxError::InvalidNumber, i_);
     std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
     while (i_ < n_ && is_digit(s_[i_])) {
       const auto digit = static_cast<std::uint64_t>(s_[i_] - '0');
