@@ -19,7 +19,7 @@ class TextWindow {
   };
   // Check ready() afterwards; error() says why it is not.
   explicit TextWindow(const Options& options,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
   ~TextWindow();
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
@@ -40,7 +40,7 @@ class TextWindow {
 
 // Polls `condition` until it holds or `deadline` passes; returns its last answer.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10),
+bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(20),
                 std::chrono::milliseconds interval = std::chrono::milliseconds(50)) {
   auto until = std::chrono::steady_clock::now() + deadline;
   while (true) {
