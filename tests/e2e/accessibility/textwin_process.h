@@ -38,6 +38,21 @@ class TextWindow {
   std::string error_;
 };
 
+// Any other program (found on PATH), for applications other than the text window. Ended on
+// destruction.
+class ChildProcess {
+ public:
+  explicit ChildProcess(std::vector<std::string> command);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // Polls `condition` until it holds or `deadline` passes; returns its last answer.
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(20),
