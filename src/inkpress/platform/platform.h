@@ -108,6 +108,10 @@ class Platform {
   virtual Expected<std::unique_ptr<Clipboard>> open_clipboard() = 0;
   virtual Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() = 0;
   virtual Clock& clock() = 0;
+  // Called once right before the process ends (it ends without running destructors, so
+  // restore threads never see their platform destroyed). A backend keeps here what must
+  // outlive the process, such as clipboard content that only a live owner can serve.
+  virtual void before_exit() {}
 };
 
 // The backend selected at build time.

@@ -44,7 +44,7 @@ clipboard_is "copied by someone else" || e2e_fail "the other program's text was 
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"last words","wait_before_ms":0}]}'
 expect_success
 inkpress_stop
-clipboard_is "last words" || e2e_fail "clipboard after exit: '$(clipboard_text)'"
+e2e_wait_until "the pasted text to stay after inkpress exited" clipboard_is "last words"
 before=$(cat "$dump")
 xdotool key ctrl+v
 e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last words"

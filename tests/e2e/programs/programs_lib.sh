@@ -37,7 +37,15 @@ inkpress_start() {
 inkpress_stop() {
   exec {INKPRESS_IN}>&-
   e2e_wait_until "inkpress to exit after its input ended" inkpress_exited
-  wait "$INKPRESS_PID" || e2e_fail "inkpress exited with status $?"
+  local status=0
+  wait "$INKPRESS_PID" || status=$?
+  # Gone now: the harness's clean-up must not try to stop it (a failed kill fails the test).
+  local remaining=() pid
+  for pid in "${e2e_cleanup_pids[@]}"; do
+    [[ "$pid" == "$INKPRESS_PID" ]] || remaining+=("$pid")
+  done
+  e2e_cleanup_pids=("${remaining[@]}")
+  ((status == 0)) || e2e_fail "inkpress exited with status $status"
 }
 inkpress_exited() { ! kill -0 "$INKPRESS_PID" 2>/dev/null; }
 

@@ -10,12 +10,12 @@ set_clipboard_elsewhere "earlier"
 answer=$("$quillpick_bin" get-selection 2>"$e2e_temp_dir/quillpick.log")
 [[ "$answer" == '{"success":true,"text":"wide","method":"cgevent"}' ]] ||
   e2e_fail "answer: $answer; log: $(cat "$e2e_temp_dir/quillpick.log")"
-clipboard_is "earlier" || e2e_fail "clipboard after quillpick: '$(clipboard_text)'"
+e2e_wait_until "the earlier text back after quillpick exited" clipboard_is "earlier"
 
 # Nothing selected: the copy leaves no text and quillpick says so.
 xdotool key ctrl+End
 answer=$("$quillpick_bin" get-selection 2>>"$e2e_temp_dir/quillpick.log")
 [[ "$answer" == '{"success":false,"error":"No text selected or could not copy"}' ]] ||
   e2e_fail "answer without a selection: $answer"
-clipboard_is "earlier" || e2e_fail "clipboard after the failed copy: '$(clipboard_text)'"
+e2e_wait_until "the earlier text back after the failed copy" clipboard_is "earlier"
 echo PASS

@@ -41,7 +41,7 @@ class X11Platform final : public Platform {
  public:
   // What inkpress put on the clipboard must stay pasteable after stdin closes and the
   // process ends: the selection dies with its owner on X11 unless someone keeps it.
-  ~X11Platform() override {
+  void before_exit() override {
     if (!clipboard_used_) return;
     auto clipboard = SelectionClipboard::instance();
     if (!clipboard) return;

@@ -8,12 +8,7 @@
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/portable_services.h"
-#if __has_include("quillpick/platform/x11/atspi_selection.h")
 #include "quillpick/platform/x11/atspi_selection.h"
-#define QUILLPICK_HAS_ATSPI 1
-#else
-#define QUILLPICK_HAS_ATSPI 0
-#endif
 #include "quillpick/platform/x11/connection.h"
 #include "quillpick/platform/x11/window_roles.h"
 #include "quillpick/platform/x11/x11_keyboard.h"
@@ -34,9 +29,7 @@ class X11Accessibility final : public Accessibility {
   // Turning the accessibility bus on is the closest thing to granting: applications started
   // afterwards answer the accessibility route.
   bool is_trusted_with_prompt() override {
-#if QUILLPICK_HAS_ATSPI
     x11::enable_accessibility_bus();
-#endif
     return is_trusted();
   }
 
@@ -47,11 +40,7 @@ class X11Accessibility final : public Accessibility {
         if (auto window_pid = common::x11::window_pid(display, *window)) pid = *window_pid;
       }
     }
-#if QUILLPICK_HAS_ATSPI
     return x11::query_focused_selection(pid);
-#else
-    return SelectedTextQuery{SelectedTextQuery::Outcome::NoFocusedElement, 100, {}};
-#endif
   }
 
  private:
