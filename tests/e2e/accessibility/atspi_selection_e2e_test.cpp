@@ -88,6 +88,32 @@ TEST(AtspiSelection, AWindowWithoutItsBridgeIsNoApplication) {
   EXPECT_EQ(query.error_code, kAtspiNoApplication);
 }
 
+TEST(AtspiSelection, AnApplicationWithoutTheFocusHasNoFocusedElement) {
+  e2e::TextWindow behind(window_with("behind", "0:6"));
+  ASSERT_TRUE(behind.ready()) << behind.error();
+  ASSERT_EQ(query_until_text(behind.pid()).text, "behind");
+  e2e::TextWindow front(window_with("in front", "0:2"));
+  ASSERT_TRUE(front.ready()) << front.error();
+  ASSERT_EQ(query_until_text(front.pid()).text, "in");
+
+  SelectedTextQuery query = query_focused_selection(behind.pid());
+  EXPECT_EQ(query.outcome, Outcome::NoFocusedElement);
+  EXPECT_EQ(query.error_code, kAtspiNoFocusedElement);
+}
+
+TEST(AtspiSelection, AFocusedButtonHasNoTextInterface) {
+  e2e::ChildProcess dialog({"zenity", "--question", "--text", "Proceed?"});
+  ASSERT_TRUE(dialog.started());
+  SelectedTextQuery query;
+  // Until the dialog has registered and mapped, it is "no application" or "nothing focused".
+  e2e::eventually([&] {
+    query = query_focused_selection(dialog.pid());
+    return query.outcome == Outcome::NoSelectedText;
+  });
+  EXPECT_EQ(query.outcome, Outcome::NoSelectedText);
+  EXPECT_EQ(query.error_code, kAtspiNoTextInterface);
+}
+
 TEST(AtspiSelection, AHungApplicationTimesOutQuickly) {
   e2e::TextWindow window(window_with("frozen", "0:6"));
   ASSERT_TRUE(window.ready()) << window.error();

@@ -93,6 +93,18 @@ TextWindow::~TextWindow() {
   if (stdout_fd_ >= 0) close(stdout_fd_);
 }
 
+ChildProcess::ChildProcess(std::vector<std::string> command) {
+  auto argv = as_argv(command);
+  if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
 void TextWindow::suspend() const {
   kill(pid_, SIGSTOP);
 }

@@ -19,7 +19,7 @@ class TextWindow {
   };
   // Check ready() afterwards; error() says why it is not.
   explicit TextWindow(const Options& options,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(10));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
   ~TextWindow();
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
@@ -38,9 +38,24 @@ class TextWindow {
   std::string error_;
 };
 
+// Any other program (found on PATH), for applications other than the text window. Ended on
+// destruction.
+class ChildProcess {
+ public:
+  explicit ChildProcess(std::vector<std::string> command);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // Polls `condition` until it holds or `deadline` passes; returns its last answer.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10),
+bool eventually(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(20),
                 std::chrono::milliseconds interval = std::chrono::milliseconds(50)) {
   auto until = std::chrono::steady_clock::now() + deadline;
   while (true) {

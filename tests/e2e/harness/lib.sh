@@ -1,15 +1,16 @@
 # Helpers for end-to-end test scripts that run inside with-session.sh. Source it:
 #   source "$(dirname "$0")/../harness/lib.sh"
-# Every wait is a condition with a deadline (E2E_DEADLINE seconds, default 10).
+# Every wait is a condition with a deadline (E2E_DEADLINE seconds, default 20).
 
-e2e_deadline=${E2E_DEADLINE:-10}
+e2e_deadline=${E2E_DEADLINE:-20}
 e2e_temp_dir=$(mktemp -d "${TMPDIR:-/tmp}/e2e-test.XXXXXX")
 e2e_cleanup_pids=()
 
+# Runs on exit, also under set -e: a process that has already ended must not fail the test.
 e2e_cleanup() {
   local pid
   for pid in "${e2e_cleanup_pids[@]}"; do
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
   done
   rm -rf "$e2e_temp_dir"
 }

@@ -12,14 +12,15 @@
 # Environment of the caller:
 #   E2E_A11Y=1    the accessibility bus reports IsEnabled true before CMD starts (default false)
 #   E2E_WM=0      no window manager
-#   E2E_SESSION_DEADLINE  seconds each start-up step may take (default 10)
+#   E2E_SESSION_DEADLINE  seconds each start-up step may take (default 30; a step normally
+#                 takes well under a second, the margin is for a machine under heavy load)
 #
 # Every process started here (and CMD with whatever it leaves behind in its process group) runs
 # in a process group of its own, and all of them are killed on exit, whatever the exit path.
 set -euo pipefail
 set -m # job control: each background job gets its own process group, killed as a whole below
 
-deadline_seconds=${E2E_SESSION_DEADLINE:-10}
+deadline_seconds=${E2E_SESSION_DEADLINE:-30}
 if [[ $# -lt 1 ]]; then
   echo "usage: $0 CMD [ARGS...]" >&2
   exit 2
@@ -60,14 +61,17 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# Polls CONDITION (a command) until it succeeds or the deadline passes.
+# Polls CONDITION (a command) until it succeeds or the deadline passes; on failure shows the
+# log of the service being waited for.
+#   wait_for DESCRIPTION LOG_FILE CONDITION [ARGS...]
 wait_for() {
-  local what=$1
-  shift
+  local what=$1 service_log=$2
+  shift 2
   local until=$((SECONDS + deadline_seconds))
   until "$@" >/dev/null 2>&1; do
     if ((SECONDS >= until)); then
       log "timed out after ${deadline_seconds}s waiting for $what"
+      [[ -s "$service_log" ]] && sed 's/^/[with-session]   /' "$service_log" >&2
       return 1
     fi
     sleep 0.05
@@ -88,10 +92,10 @@ start_x_server() {
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" \
     3>"$session_dir/display" </dev/null >"$session_dir/xvfb.log" 2>&1 &
   started_groups+=($!)
-  wait_for "the X server" file_has_line "$session_dir/display" || return 1
+  wait_for "the X server" "$session_dir/xvfb.log" file_has_line "$session_dir/display" || return 1
   export DISPLAY=":$(head -n1 "$session_dir/display")"
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-  wait_for "the display to answer" xdpyinfo
+  wait_for "the display to answer" "$session_dir/xvfb.log" xdpyinfo
 }
 
 start_session_bus() {
@@ -99,7 +103,7 @@ start_session_bus() {
   dbus-daemon --session --nofork --nopidfile --print-address=3 \
     3>"$session_dir/bus" </dev/null >"$session_dir/dbus.log" 2>&1 &
   started_groups+=($!)
-  wait_for "the session bus" file_has_line "$session_dir/bus" || return 1
+  wait_for "the session bus" "$session_dir/dbus.log" file_has_line "$session_dir/bus" || return 1
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -123,13 +127,13 @@ start_accessibility_bus() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately \
     </dev/null >"$session_dir/a11y.log" 2>&1 &
   started_groups+=($!)
-  wait_for "the accessibility bus" a11y_bus_answers || return 1
+  wait_for "the accessibility bus" "$session_dir/a11y.log" a11y_bus_answers || return 1
   if [[ "${E2E_A11Y:-0}" == 1 ]]; then
     set_a11y_enabled true >/dev/null
-    wait_for "IsEnabled to turn true" a11y_enabled_is true
+    wait_for "IsEnabled to turn true" "$session_dir/a11y.log" a11y_enabled_is true
   else
     set_a11y_enabled false >/dev/null
-    wait_for "IsEnabled to turn false" a11y_enabled_is false
+    wait_for "IsEnabled to turn false" "$session_dir/a11y.log" a11y_enabled_is false
   fi
 }
 
@@ -140,7 +144,7 @@ window_manager_running() {
 start_window_manager() {
   openbox --sm-disable </dev/null >"$session_dir/openbox.log" 2>&1 &
   started_groups+=($!)
-  wait_for "the window manager" window_manager_running
+  wait_for "the window manager" "$session_dir/openbox.log" window_manager_running
 }
 
 # Settings changes (such as IsEnabled) must not leak into the user's stored settings or into

@@ -79,6 +79,8 @@ class Connection {
     if (connected_) return true;
     // The library looks the bus up by itself too, but with the default 25 s D-Bus timeout and
     // may start the bus service; handing it the address found within our limit avoids both.
+    // Its only way in is the environment. The variable is set just for the init call, which
+    // runs before the program starts threads of its own (the copy route comes later).
     auto address = find_accessibility_bus_address(timeout);
     if (!address) return false;
     ScopedEnvironment bus_address("AT_SPI_BUS_ADDRESS", *address);
