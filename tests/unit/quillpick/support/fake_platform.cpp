@@ -439,6 +439,30 @@ std::string CapturedOutput::text() {
   return std::string(buffer_, size_);
 }
 
+namespace {
+
+class BorrowedPlatform final : public Platform {
+ public:
+  explicit BorrowedPlatform(Platform& p) : p_(p) {}
+  Accessibility& accessibility() override { return p_.accessibility(); }
+  Workspace& workspace() override { return p_.workspace(); }
+  std::shared_ptr<Pasteboard> general_pasteboard() override { return p_.general_pasteboard(); }
+  Keyboard& keyboard() override { return p_.keyboard(); }
+  Clock& clock() override { return p_.clock(); }
+  WorkQueue& queue() override { return p_.queue(); }
+  SystemLog& system_log() override { return p_.system_log(); }
+  RichText& rich_text() override { return p_.rich_text(); }
+
+ private:
+  Platform& p_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> borrow(Platform& platform) {
+  return std::make_unique<BorrowedPlatform>(platform);
+}
+
 std::string logged(const std::string& message) {
   return "[quillpick] " + message;
 }

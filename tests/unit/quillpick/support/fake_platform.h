@@ -184,6 +184,9 @@ class CapturedOutput {
   std::FILE* stream_ = nullptr;
 };
 
+// A platform that forwards to `platform`, for code that wants to own the platform it runs on.
+std::unique_ptr<Platform> borrow(Platform& platform);
+
 // "[quillpick] " + message, the form in which every log line arrives.
 std::string logged(const std::string& message);
 
