@@ -1,10 +1,51 @@
+#include <string>
+
+#include "common/image/decode.h"
+#include "inkpress/base64.h"
 #include "inkpress/paste.h"
+#include "inkpress/paste_shortcut.h"
+#include "inkpress/protocol.h"
 
 namespace inkpress {
+namespace {
 
-// Placeholder until image paste lands.
-MaybeError paste_image(const std::string&, Clipboard&, KeyboardSynthesizer&, Clock&) {
-  return "Image decode failed: image paste is not available yet";
+// Decodes base64 text into the picture's RGBA pixels, reporting a failure of either step.
+Expected<RgbaImage> decode_picture(const std::string& base64_data) {
+  log_line("paste_image: " + std::to_string(base64_data.size()) + " bytes of base64");
+  auto file = base64_decode(base64_data);
+  if (!file) {
+    error_report(kImageError, "paste_image: base64 decode failed: " + file.error());
+    return fail("Base64 decode failed: " + file.error());
+  }
+  log_line("paste_image: decoded " + std::to_string(file->size()) + " bytes of image data");
+  auto decoded = image::decode_to_rgba(file.value());
+  // The file bytes are not needed past this point; free them before the clipboard takes its
+  // own copy of the pixels.
+  std::vector<std::uint8_t>().swap(file.value());
+  if (!decoded) {
+    error_report(kImageError, "paste_image: image decode failed: " + decoded.error());
+    return fail("Image decode failed: " + decoded.error());
+  }
+  image::Rgba& rgba = decoded.value();
+  log_line("paste_image: " + std::to_string(rgba.width) + "x" + std::to_string(rgba.height) +
+           " pixels");
+  return RgbaImage{rgba.width, rgba.height, std::move(rgba.pixels)};
+}
+
+}  // namespace
+
+MaybeError paste_image(const std::string& base64_data, Clipboard& clipboard,
+                       KeyboardSynthesizer& synthesizer, Clock& clock) {
+  {
+    auto picture = decode_picture(base64_data);
+    if (!picture) return picture.error();
+    if (auto error = clipboard.set_image(picture.value())) {
+      error_report(kClipboardError, "paste_image: set_image failed: " + *error);
+      return "Clipboard set_image failed: " + *error;
+    }
+  }  // the pixels are released before the key sequence
+  log_line("paste_image: clipboard set to image");
+  return press_paste_shortcut("paste_image", kImagePasteWaits, synthesizer, clock);
 }
 
 }  // namespace inkpress

@@ -1,0 +1,17 @@
+#pragma once
+// Strict base64 (standard alphabet, "=" padding required, canonical last symbol).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "inkpress/expected.h"
+
+namespace inkpress {
+
+// The decoded bytes, or one of "Invalid symbol {byte}, offset {offset}.",
+// "Invalid input length: {n}", "Invalid padding", "Invalid last symbol {byte}, offset {n}.".
+// Whitespace and line breaks are invalid symbols like any other byte outside the alphabet.
+Expected<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+}  // namespace inkpress
