@@ -1,15 +1,247 @@
 #include "inkpress/sequence.h"
 
-namespace inkpress {
+#include <algorithm>
+#include <memory>
+#include <string>
 
-// Placeholder until execution lands: creates the request's components and runs nothing.
-MaybeError execute_sequence(std::vector<SequenceAction> actions, Platform& platform) {
-  (void)actions;
-  auto clipboard = platform.open_clipboard();
-  if (!clipboard) return "Clipboard error: " + clipboard.error();
-  auto synthesizer = platform.create_synthesizer();
-  if (!synthesizer) return synthesizer.error();
+#include "inkpress/keys.h"
+#include "inkpress/paste.h"
+#include "inkpress/restore.h"
+
+namespace inkpress {
+namespace {
+
+// Between the modifiers going down and the key click, and between the click and the modifiers
+// coming up, so the application sees the chord settled.
+constexpr std::uint64_t kKeySettleMs = 12;
+
+void pause(Clock& clock, std::uint64_t ms) {
+  if (ms != 0) clock.sleep_ms(ms);
+}
+
+std::string str(std::string_view s) {
+  return std::string(s);
+}
+
+// Writes `s` unchanged except for control characters, so a log line stays one line.
+void append_printable(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) out += ", ";
+    append_json_string(out, names[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string byte_count(std::size_t size) {
+  return "<" + std::to_string(size) + " bytes>";
+}
+
+// Describes an action for the log. Texts, HTML and image data appear as byte counts only:
+// they are the user's content and never reach the log.
+struct ActionRenderer {
+  std::string operator()(const KeyPress& a) const {
+    std::string out = "KeyPress { key: ";
+    append_json_string(out, a.key);
+    out += ", modifiers: " + quoted_list(a.modifiers);
+    out += ", wait_before_ms: " + std::to_string(a.wait_before_ms) + " }";
+    return out;
+  }
+  std::string operator()(const PasteText& a) const {
+    return "PasteText { text: " + byte_count(a.text.size()) +
+           ", html: " + (a.html ? byte_count(a.html->size()) : str("None")) +
+           ", wait_before_ms: " + std::to_string(a.wait_before_ms) + " }";
+  }
+  std::string operator()(const PasteImage& a) const {
+    return "PasteImage { base64_data: " + byte_count(a.base64_data.size()) +
+           ", wait_before_ms: " + std::to_string(a.wait_before_ms) + " }";
+  }
+  std::string operator()(const Wait& a) const {
+    return "Wait { ms: " + std::to_string(a.ms) + " }";
+  }
+};
+
+// What the actions of one request share.
+struct RequestContext {
+  Clipboard& clipboard;
+  KeyboardSynthesizer& synthesizer;
+  Clock& clock;
+  std::optional<std::string> last_pasted_text;
+};
+
+class KeyPressRun {
+ public:
+  KeyPressRun(const KeyPress& action, std::uint64_t index, RequestContext& context)
+      : action_(action), index_(index), context_(context) {}
+
+  MaybeError run() {
+    std::string line = "KeyPress: key=";
+    append_printable(line, action_.key);
+    line += ", modifiers=" + quoted_list(action_.modifiers);
+    log_line(line);
+    pause(context_.clock, action_.wait_before_ms);
+
+    if (auto error = press_modifiers()) return error;
+    if (!action_.modifiers.empty()) pause(context_.clock, kKeySettleMs);
+
+    // Looked up as given, untrimmed: a name that passed validation only after trimming fails
+    // here, with its modifiers already down (the synthesizer lets them go when discarded).
+    const auto key = string_to_key(action_.key);
+    if (!key) return validation_error(index_, "key_press", "key", action_.key, "Unknown key");
+
+    log_line("Clicking key: " + key_log_name(*key));
+    MaybeError click_error = context_.synthesizer.click(*key);
+    if (click_error) error_report(kKeyPressError, "Key click failed: " + *click_error);
+
+    if (!action_.modifiers.empty()) {
+      pause(context_.clock, kKeySettleMs);
+      if (auto error = release_modifiers()) return error;
+    }
+    if (click_error) return click_error;
+    log_line("KeyPress completed");
+    return std::nullopt;
+  }
+
+ private:
+  Expected<NamedKey> modifier(const std::string& name) const {
+    if (auto key = string_to_modifier(name)) return *key;
+    return fail(validation_error(index_, "key_press", "modifiers", name, "Unknown modifier"));
+  }
+
+  MaybeError press_modifiers() {
+    for (const auto& name : action_.modifiers) {
+      auto key = modifier(name);
+      if (!key) return key.error();
+      log_line("Pressing modifier: " + key_log_name(key.value()));
+      if (auto error = context_.synthesizer.press(key.value())) {
+        error_report(kKeyPressError, "Modifier press failed: " + *error);
+        return error;
+      }
+    }
+    return std::nullopt;
+  }
+
+  MaybeError release_modifiers() {
+    for (auto it = action_.modifiers.rbegin(); it != action_.modifiers.rend(); ++it) {
+      auto key = modifier(*it);
+      if (!key) return key.error();
+      log_line("Releasing modifier: " + key_log_name(key.value()));
+      if (auto error = context_.synthesizer.release(key.value())) {
+        error_report(kKeyPressError, "Modifier release failed: " + *error);
+        return error;
+      }
+    }
+    return std::nullopt;
+  }
+
+  const KeyPress& action_;
+  std::uint64_t index_;
+  RequestContext& context_;
+};
+
+struct ActionRunner {
+  std::uint64_t index;
+  RequestContext& context;
+
+  MaybeError operator()(const KeyPress& action) const {
+    return KeyPressRun(action, index, context).run();
+  }
+  MaybeError operator()(const PasteText& action) const {
+    pause(context.clock, action.wait_before_ms);
+    // Recorded before the paste: even a failed paste may have changed the clipboard.
+    context.last_pasted_text = action.text;
+    return paste_text(action.text, action.html, context.clipboard, context.synthesizer,
+                      context.clock);
+  }
+  MaybeError operator()(const PasteImage& action) const {
+    pause(context.clock, action.wait_before_ms);
+    return paste_image(action.base64_data, context.clipboard, context.synthesizer, context.clock);
+  }
+  MaybeError operator()(const Wait& action) const {
+    pause(context.clock, action.ms);
+    return std::nullopt;
+  }
+};
+
+// Only plain text comes back after a paste, and never after an image paste.
+bool restores_clipboard(const std::vector<SequenceAction>& actions) {
+  const auto has = [&actions](auto predicate) {
+    return std::any_of(actions.begin(), actions.end(), predicate);
+  };
+  return has([](const SequenceAction& a) { return std::holds_alternative<PasteText>(a); }) &&
+         !has([](const SequenceAction& a) { return std::holds_alternative<PasteImage>(a); });
+}
+
+std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& actions,
+                                           Clipboard& clipboard) {
+  if (!restores_clipboard(actions)) return std::nullopt;
+  auto text = clipboard.get_text();
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
+MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& clipboard,
+                       KeyboardSynthesizer& synthesizer, Platform& platform) {
+  std::optional<std::string> saved_text = read_saved_text(actions, clipboard);
+  RequestContext context{clipboard, synthesizer, platform.clock(), std::nullopt};
+  const std::uint64_t total = actions.size();
+  for (std::uint64_t i = 0; i < total; ++i) {
+    log_line("Executing action " + std::to_string(i) + ": " +
+             std::visit(ActionRenderer{}, actions[i]));
+    if (auto error = std::visit(ActionRunner{i, context}, actions[i])) return error;
+    send_message(Progress{i, total});
+  }
+  if (saved_text && context.last_pasted_text) {
+    schedule_clipboard_restore(std::move(*saved_text), std::move(*context.last_pasted_text),
+                               platform);
+  }
   return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError execute_sequence(std::vector<SequenceAction> actions, Platform& platform) {
+  log_line("Starting execute_sequence with " + std::to_string(actions.size()) + " actions");
+  if (auto error = validate_actions(actions)) return error;
+
+  log_line("Creating clipboard...");
+  auto clipboard = platform.open_clipboard();
+  if (!clipboard) {
+    log_line("Clipboard creation failed: " + clipboard.error());
+    return "Clipboard error: " + clipboard.error();
+  }
+  log_line("Clipboard created successfully");
+
+  const std::string name(kSynthesizerLogName);
+  log_line("Creating " + name + "...");
+  auto synthesizer = platform.create_synthesizer();
+  if (!synthesizer) {
+    log_line(name + " creation failed: " + synthesizer.error() +
+             " - this usually means Accessibility permission is not granted");
+    return synthesizer.error();
+  }
+  log_line(name + " created successfully");
+
+  MaybeError result = run_actions(actions, **clipboard, **synthesizer, platform);
+  // The synthesizer goes first, letting go of any key still held, then the clipboard handle.
+  synthesizer.value().reset();
+  clipboard.value().reset();
+  return result;
 }
 
 }  // namespace inkpress

@@ -1,34 +1,161 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 namespace inkpress::testing {
 
+struct VirtualClock::Shared {
+  struct Background {
+    bool asleep = false;
+    std::uint64_t wake_at = 0;
+  };
+
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t elapsed_ms = 0;
+  std::int64_t epoch_ms = kStartEpochMs;
+  std::vector<std::uint64_t> sleeps;
+  bool controlled = false;
+  std::thread::id driver;
+  std::map<std::uint64_t, Background> threads;  // registered background threads, by number
+  std::uint64_t next_number = 1;
+
+  bool any_running() const {
+    return std::any_of(threads.begin(), threads.end(),
+                       [](const auto& entry) { return !entry.second.asleep; });
+  }
+  std::size_t asleep_count() const {
+    return static_cast<std::size_t>(std::count_if(
+        threads.begin(), threads.end(), [](const auto& entry) { return entry.second.asleep; }));
+  }
+  // The earliest end of a background sleep that lies at or before `limit`.
+  std::optional<std::uint64_t> next_wake(std::uint64_t limit) const {
+    std::optional<std::uint64_t> next;
+    for (const auto& [number, thread] : threads) {
+      if (thread.asleep && thread.wake_at <= limit && (!next || thread.wake_at < *next)) {
+        next = thread.wake_at;
+      }
+    }
+    return next;
+  }
+};
+
+namespace {
+
+// A background thread's entries in the clocks it slept on; removed when the thread ends, which
+// is how the driver learns that a woken thread has finished rather than still running.
+class ThreadRegistrations {
+ public:
+  ~ThreadRegistrations() {
+    for (auto& [shared, number] : entries_) {
+      std::lock_guard lock(shared->mutex);
+      shared->threads.erase(number);
+      shared->changed.notify_all();
+    }
+  }
+  // Called with shared->mutex held.
+  std::uint64_t number_in(const std::shared_ptr<VirtualClock::Shared>& shared) {
+    for (const auto& [known, number] : entries_) {
+      if (known == shared) return number;
+    }
+    const std::uint64_t number = shared->next_number++;
+    entries_.emplace_back(shared, number);
+    return number;
+  }
+
+ private:
+  std::vector<std::pair<std::shared_ptr<VirtualClock::Shared>, std::uint64_t>> entries_;
+};
+
+thread_local ThreadRegistrations t_registrations;
+
+// Moves time to `target`, stopping at every background wake-up on the way until the woken
+// threads have settled. Called with the lock held.
+bool advance_locked(VirtualClock::Shared& shared, std::unique_lock<std::mutex>& lock,
+                    std::uint64_t target) {
+  bool settled = true;
+  while (auto wake_at = shared.next_wake(target)) {
+    shared.elapsed_ms = *wake_at;
+    for (auto& [number, thread] : shared.threads) {
+      if (thread.asleep && thread.wake_at <= *wake_at) thread.asleep = false;
+    }
+    shared.changed.notify_all();
+    if (!shared.changed.wait_for(lock, VirtualClock::kRealTimeLimit,
+                                 [&] { return !shared.any_running(); })) {
+      settled = false;
+      break;
+    }
+  }
+  shared.elapsed_ms = std::max(shared.elapsed_ms, target);
+  return settled;
+}
+
+}  // namespace
+
+VirtualClock::VirtualClock() : shared_(std::make_shared<Shared>()) {}
+VirtualClock::~VirtualClock() = default;
+
 void VirtualClock::sleep_ms(std::uint64_t ms) {
-  std::lock_guard lock(mutex_);
-  elapsed_ms_ += ms;
-  sleeps_.push_back(ms);
+  // A local reference: a background sleeper may outlive this object (it then never wakes).
+  const std::shared_ptr<Shared> shared = shared_;
+  std::unique_lock lock(shared->mutex);
+  shared->sleeps.push_back(ms);
+  if (!shared->controlled || std::this_thread::get_id() == shared->driver) {
+    advance_locked(*shared, lock, shared->elapsed_ms + ms);
+    return;
+  }
+  if (ms == 0) return;
+  const std::uint64_t number = t_registrations.number_in(shared);
+  auto& self = shared->threads[number];
+  self.asleep = true;
+  self.wake_at = shared->elapsed_ms + ms;
+  shared->changed.notify_all();
+  shared->changed.wait(lock, [&] { return !shared->threads[number].asleep; });
 }
 
 std::chrono::system_clock::time_point VirtualClock::now() {
-  std::lock_guard lock(mutex_);
-  const auto ms = epoch_ms_ + static_cast<std::int64_t>(elapsed_ms_);
+  std::lock_guard lock(shared_->mutex);
+  const auto ms = shared_->epoch_ms + static_cast<std::int64_t>(shared_->elapsed_ms);
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 std::uint64_t VirtualClock::elapsed_ms() const {
-  std::lock_guard lock(mutex_);
-  return elapsed_ms_;
+  std::lock_guard lock(shared_->mutex);
+  return shared_->elapsed_ms;
 }
 
 std::vector<std::uint64_t> VirtualClock::sleeps() const {
-  std::lock_guard lock(mutex_);
-  return sleeps_;
+  std::lock_guard lock(shared_->mutex);
+  return shared_->sleeps;
 }
 
 void VirtualClock::set_epoch_ms(std::int64_t epoch_ms) {
-  std::lock_guard lock(mutex_);
-  epoch_ms_ = epoch_ms;
+  std::lock_guard lock(shared_->mutex);
+  shared_->epoch_ms = epoch_ms;
+}
+
+void VirtualClock::control_background_threads() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->controlled = true;
+  shared_->driver = std::this_thread::get_id();
+}
+
+bool VirtualClock::advance_ms(std::uint64_t ms) {
+  std::unique_lock lock(shared_->mutex);
+  return advance_locked(*shared_, lock, shared_->elapsed_ms + ms);
+}
+
+bool VirtualClock::wait_for_background_sleepers(std::size_t count,
+                                                std::chrono::milliseconds limit) {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, limit, [&] { return shared_->asleep_count() >= count; });
+}
+
+std::size_t VirtualClock::background_sleepers() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->asleep_count();
 }
 
 std::string key_name(const Key& key) {
@@ -198,10 +325,27 @@ void FakePlatform::heal(const std::string& operation) {
   failures_.erase(operation);
 }
 
+void FakePlatform::inject_failure_after(const std::string& operation, int successes,
+                                        const std::string& error, int times) {
+  std::lock_guard lock(mutex_);
+  failures_[operation] = Injected{error, times, successes};
+}
+
+int FakePlatform::calls(const std::string& operation) const {
+  std::lock_guard lock(mutex_);
+  auto it = calls_.find(operation);
+  return it == calls_.end() ? 0 : it->second;
+}
+
 std::optional<std::string> FakePlatform::take_failure(const std::string& operation) {
   std::lock_guard lock(mutex_);
+  ++calls_[operation];
   auto it = failures_.find(operation);
   if (it == failures_.end()) return std::nullopt;
+  if (it->second.successes_first > 0) {
+    --it->second.successes_first;
+    return std::nullopt;
+  }
   std::string error = it->second.error;
   if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
   return error;

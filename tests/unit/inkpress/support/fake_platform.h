@@ -3,8 +3,10 @@
 // clipboard and a keyboard synthesizer that record every write and key event with its virtual
 // time, and failure injection for every operation.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,10 +17,29 @@
 namespace inkpress::testing {
 
 // Virtual time in milliseconds since the start of the test. Sleeping advances it at once.
+//
+// Background threads: after control_background_threads(), only the thread that called it (the
+// driver, normally the test) moves time. A sleep on the driver advances time as before; a sleep
+// on any other thread blocks until virtual time reaches its end. Whenever time moves past the end
+// of a background sleep, the driver stops there and waits (up to a real-time limit) until every
+// thread it woke has gone back to sleep or ended, so background work happens at an exact virtual
+// time and in a fixed order relative to the driver. A background thread that has been started
+// but has not yet begun its first sleep is unknown to the clock: wait for it with
+// wait_for_background_sleepers() before moving time on.
+//
+// A text paste schedules a deferred clipboard restore, whose thread uses the platform, when the
+// clipboard held plain text before the paste (it holds none at the start). A test that lets that
+// happen calls control_background_threads() first and lets the restore run out (advance_ms past
+// 900 ms) before the FakePlatform goes away.
 class VirtualClock final : public Clock {
  public:
   // 2026-01-01 12:00:00.000 UTC, so log timestamps are predictable.
   static constexpr std::int64_t kStartEpochMs = 1767268800000;
+  // How long (real time) the driver waits for a woken thread, or for sleepers, before giving up.
+  static constexpr std::chrono::milliseconds kRealTimeLimit{10000};
+
+  VirtualClock();
+  ~VirtualClock() override;
 
   void sleep_ms(std::uint64_t ms) override;
   std::chrono::system_clock::time_point now() override;
@@ -29,11 +50,20 @@ class VirtualClock final : public Clock {
   // Moves the wall clock (e.g. before the epoch); virtual elapsed time is unaffected.
   void set_epoch_ms(std::int64_t epoch_ms);
 
+  // Makes the calling thread the driver (see above).
+  void control_background_threads();
+  // Moves time on by `ms` without recording a sleep, running background work that falls due.
+  // Returns false if a woken thread did not settle within the real-time limit.
+  bool advance_ms(std::uint64_t ms);
+  // Waits until at least `count` background threads are asleep; false after the time limit.
+  bool wait_for_background_sleepers(std::size_t count,
+                                    std::chrono::milliseconds limit = kRealTimeLimit);
+  std::size_t background_sleepers() const;
+
+  struct Shared;
+
  private:
-  mutable std::mutex mutex_;
-  std::uint64_t elapsed_ms_ = 0;
-  std::int64_t epoch_ms_ = kStartEpochMs;
-  std::vector<std::uint64_t> sleeps_;
+  std::shared_ptr<Shared> shared_;
 };
 
 struct ClipboardContent {
@@ -61,8 +91,13 @@ class FakePlatform final : public Platform {
 
   // The next `times` calls of `operation` fail with `error` (times < 0: every call).
   void inject_failure(const std::string& operation, const std::string& error, int times = -1);
+  // Lets `successes` calls of `operation` pass, then fails the `times` calls after them.
+  void inject_failure_after(const std::string& operation, int successes, const std::string& error,
+                            int times = 1);
   // Lets operation succeed again.
   void heal(const std::string& operation);
+  // How often `operation` (a name as for inject_failure) has been called, failed calls included.
+  int calls(const std::string& operation) const;
 
   // The system clipboard as the fake sees it.
   ClipboardContent clipboard() const;
@@ -87,11 +122,13 @@ class FakePlatform final : public Platform {
   struct Injected {
     std::string error;
     int remaining;
+    int successes_first = 0;
   };
   mutable std::mutex mutex_;
   VirtualClock clock_;
   ClipboardContent content_;
   std::map<std::string, Injected> failures_;
+  std::map<std::string, int> calls_;
   std::vector<RecordedEvent> events_;
   std::vector<std::string> held_;
   int open_clipboards_ = 0;

@@ -1,0 +1,19 @@
+#pragma once
+// The request loop of inkpress: one request per line in, one final answer per non-empty line
+// out, strictly one request at a time.
+
+#include <cstdio>
+#include <string_view>
+
+#include "inkpress/platform/platform.h"
+
+namespace inkpress {
+
+// Serves requests read from `in` until it ends, fails, or yields a line that is not UTF-8.
+// Returns the process's exit status, which is always 0.
+int run_main_loop(std::FILE* in, Platform& platform);
+
+// Answers one non-empty request line (without its line end).
+void handle_request_line(std::string_view line, Platform& platform);
+
+}  // namespace inkpress

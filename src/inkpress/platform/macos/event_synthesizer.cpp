@@ -1,0 +1,186 @@
+#include "inkpress/platform/macos/event_synthesizer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace inkpress::mac {
+namespace {
+
+constexpr const char* kPressFailed =
+    "simulating input failed: (failed creating event to press the key)";
+constexpr const char* kReleaseFailed =
+    "simulating input failed: (failed creating event to release the key)";
+
+constexpr std::uint16_t kCommandKeyCode = 0x37;
+
+std::u16string utf16_of(char32_t character) {
+  if (character < 0x10000) return std::u16string(1, static_cast<char16_t>(character));
+  const char32_t offset = character - 0x10000;
+  return {static_cast<char16_t>(0xD800 + (offset >> 10)),
+          static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+}
+
+std::string describe_character(char32_t character) {
+  char code_point[16];
+  std::snprintf(code_point, sizeof code_point, "U+%04X", static_cast<unsigned>(character));
+  return code_point;
+}
+
+}  // namespace
+
+std::uint16_t virtual_key_code(NamedKey key) {
+  switch (key) {
+    case NamedKey::Return:
+      return 0x24;
+    case NamedKey::Tab:
+      return 0x30;
+    case NamedKey::Space:
+      return 0x31;
+    case NamedKey::Backspace:
+      return 0x33;
+    case NamedKey::ForwardDelete:
+      return 0x75;
+    case NamedKey::Escape:
+      return 0x35;
+    case NamedKey::Home:
+      return 0x73;
+    case NamedKey::End:
+      return 0x77;
+    case NamedKey::PageUp:
+      return 0x74;
+    case NamedKey::PageDown:
+      return 0x79;
+    case NamedKey::UpArrow:
+      return 0x7E;
+    case NamedKey::DownArrow:
+      return 0x7D;
+    case NamedKey::LeftArrow:
+      return 0x7B;
+    case NamedKey::RightArrow:
+      return 0x7C;
+    case NamedKey::F1:
+      return 0x7A;
+    case NamedKey::F2:
+      return 0x78;
+    case NamedKey::F3:
+      return 0x63;
+    case NamedKey::F4:
+      return 0x76;
+    case NamedKey::F5:
+      return 0x60;
+    case NamedKey::F6:
+      return 0x61;
+    case NamedKey::F7:
+      return 0x62;
+    case NamedKey::F8:
+      return 0x64;
+    case NamedKey::F9:
+      return 0x65;
+    case NamedKey::F10:
+      return 0x6D;
+    case NamedKey::F11:
+      return 0x67;
+    case NamedKey::F12:
+      return 0x6F;
+    case NamedKey::Shift:
+      return 0x38;
+    case NamedKey::Control:
+      return 0x3B;
+    case NamedKey::Option:
+      return 0x3A;
+    case NamedKey::Command:
+    case NamedKey::ShortcutModifier:
+      return kCommandKeyCode;
+  }
+  return kCommandKeyCode;  // unreachable: every enumerator is handled above
+}
+
+std::uint64_t modifier_flag_of(std::uint16_t key_code) {
+  switch (key_code) {
+    case 0x38:
+      return kEventFlagShift;
+    case 0x3B:
+      return kEventFlagControl;
+    case 0x3A:
+      return kEventFlagOption;
+    case kCommandKeyCode:
+      return kEventFlagCommand;
+    default:
+      return 0;
+  }
+}
+
+std::optional<LayoutKey> find_key_typing(char32_t character, const TypedByKey& typed_by) {
+  const std::u16string wanted = utf16_of(character);
+  for (bool shift : {false, true}) {
+    for (std::uint16_t code = 0; code < 128; ++code) {
+      if (typed_by(code, shift) == wanted) return LayoutKey{code, shift};
+    }
+  }
+  return std::nullopt;
+}
+
+EventSynthesizer::EventSynthesizer(std::unique_ptr<KeyEventPoster> poster, Clock& clock)
+    : poster_(std::move(poster)), clock_(clock) {}
+
+EventSynthesizer::~EventSynthesizer() {
+  while (!held_.empty()) {
+    const std::uint16_t code = held_.back();
+    held_.erase(std::remove(held_.begin(), held_.end(), code), held_.end());
+    post(LayoutKey{code, false}, false);  // nothing more can be done about a failure here
+  }
+}
+
+// A key whose event could not be made was never pressed, so it is not counted as held.
+MaybeError EventSynthesizer::press(const Key& key) {
+  auto resolved = resolve(key);
+  if (!resolved) return resolved.error();
+  held_.push_back(resolved->code);
+  auto error = post(*resolved, true);
+  if (error) held_.pop_back();
+  return error;
+}
+
+// A key whose release could not be posted still counts as held, so destruction tries again.
+MaybeError EventSynthesizer::release(const Key& key) {
+  auto resolved = resolve(key);
+  if (!resolved) return resolved.error();
+  auto held = std::find(held_.begin(), held_.end(), resolved->code);
+  const bool was_held = held != held_.end();
+  if (was_held) held_.erase(held);
+  auto error = post(*resolved, false);
+  if (error && was_held) held_.push_back(resolved->code);
+  return error;
+}
+
+MaybeError EventSynthesizer::click(const Key& key) {
+  if (auto error = press(key)) return error;
+  return release(key);
+}
+
+Expected<LayoutKey> EventSynthesizer::resolve(const Key& key) {
+  if (const auto* named = std::get_if<NamedKey>(&key)) {
+    return LayoutKey{virtual_key_code(*named), false};
+  }
+  const char32_t character = std::get<CharacterKey>(key).character;
+  if (auto found = poster_->key_for_character(character)) return *found;
+  return fail("simulating input failed: (no key of the current keyboard layout types " +
+              describe_character(character) + ")");
+}
+
+std::uint64_t EventSynthesizer::held_modifier_flags() const {
+  std::uint64_t flags = 0;
+  for (std::uint16_t code : held_) flags |= modifier_flag_of(code);
+  return flags;
+}
+
+MaybeError EventSynthesizer::post(const LayoutKey& key, bool key_down) {
+  clock_.sleep_ms(kPerEventDelayMs);
+  const std::uint64_t flags = held_modifier_flags() | (key.needs_shift ? kEventFlagShift : 0);
+  if (!poster_->post(key.code, key_down, flags)) {
+    return std::string(key_down ? kPressFailed : kReleaseFailed);
+  }
+  return std::nullopt;
+}
+
+}  // namespace inkpress::mac

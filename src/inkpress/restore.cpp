@@ -1,0 +1,118 @@
+#include "inkpress/restore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "inkpress/protocol.h"
+
+namespace inkpress {
+
+BreakableLock<ClipboardRestoreState>& CLIPBOARD_RESTORE_STATE =
+    *new BreakableLock<ClipboardRestoreState>();
+
+std::atomic<std::uint64_t> CLIPBOARD_RESTORE_GENERATION{0};
+
+namespace {
+
+struct TakenTexts {
+  std::string saved;
+  std::string expected;
+};
+
+// Takes the record if this thread's schedule is still the newest; ends the chain either way.
+std::optional<TakenTexts> take_record(std::uint64_t generation) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  if (guard.broken()) {
+    log_line("WARNING: Could not lock clipboard restore state during deferred restore");
+    return std::nullopt;
+  }
+  ClipboardRestoreState& state = guard.value();
+  if (state.generation != generation) return std::nullopt;  // a newer schedule took over
+  std::optional<TakenTexts> taken;
+  if (state.saved_text && state.expected_text) {
+    taken = TakenTexts{std::move(*state.saved_text), std::move(*state.expected_text)};
+  }
+  state = ClipboardRestoreState{};
+  return taken;
+}
+
+void restore_if_unchanged(const TakenTexts& texts, Platform& platform) {
+  auto clipboard = platform.open_clipboard();
+  if (!clipboard) {
+    log_line("WARNING: Deferred clipboard restore failed to create clipboard: " +
+             clipboard.error());
+    return;
+  }
+  auto current = (*clipboard)->get_text();
+  if (!current) {
+    log_line("Deferred clipboard restore could not read current clipboard text: " +
+             current.error());
+    return;
+  }
+  if (current.value() != texts.expected) {
+    log_line("Skipping deferred clipboard restore: clipboard changed (current_len=" +
+             std::to_string(current.value().size()) +
+             ", expected_len=" + std::to_string(texts.expected.size()) + ")");
+    return;
+  }
+  if (auto error = (*clipboard)->set_text(texts.saved)) {
+    error_report(kClipboardError, "Deferred clipboard restore failed: " + *error);
+    return;
+  }
+  log_line("Deferred clipboard restore completed (restored " + std::to_string(texts.saved.size()) +
+           " chars after idle window)");
+}
+
+void run_restore_thread(std::uint64_t generation, Platform& platform) {
+  // An exception ends this thread only (breaking the lock if it held it), never the process.
+  try {
+    Clock& clock = platform.clock();
+    clock.sleep_ms(kRestoreIdleMs);
+    auto texts = take_record(generation);
+    if (!texts) return;
+    clock.sleep_ms(kRestoreSettleMs);
+    restore_if_unchanged(*texts, platform);
+  } catch (...) {
+  }
+}
+
+// Records the texts; false when the lock is broken and nothing may be scheduled.
+bool record_schedule(std::string& saved_text, std::string& expected_text,
+                     std::uint64_t generation) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  if (guard.broken()) {
+    log_line("WARNING: Could not lock clipboard restore state to schedule restore");
+    return false;
+  }
+  ClipboardRestoreState& state = guard.value();
+  // A pending restore keeps its text: this request read the clipboard while it still held the
+  // earlier paste, which is not what the user had.
+  if (!state.saved_text) state.saved_text = std::move(saved_text);
+  state.expected_text = std::move(expected_text);
+  state.generation = generation;
+  return true;
+}
+
+}  // namespace
+
+void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
+                                Platform& platform) {
+  const std::uint64_t generation = ++CLIPBOARD_RESTORE_GENERATION;
+  if (!record_schedule(saved_text, expected_text, generation)) return;
+  try {
+    std::thread(run_restore_thread, generation, std::ref(platform)).detach();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "[inkpress] failed to spawn thread: %s\n", error.what());
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
+void with_clipboard_restore_state(const std::function<void(ClipboardRestoreState&)>& body) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  body(guard.value());
+}
+
+}  // namespace inkpress

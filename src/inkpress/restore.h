@@ -1,0 +1,78 @@
+#pragma once
+// Deferred restore of the clipboard's plain text after a request that pasted text. The restore
+// runs on a detached thread, late enough for the target application to have read the paste, and
+// only when the clipboard still holds exactly the pasted text, so that something the user copied
+// in the meantime is never overwritten.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "inkpress/platform/platform.h"
+
+namespace inkpress {
+
+struct ClipboardRestoreState {
+  std::optional<std::string> saved_text;     // what to put back
+  std::optional<std::string> expected_text;  // what the last paste left on the clipboard
+  std::uint64_t generation = 0;              // the one restore thread that may act; 0: none
+};
+
+// A lock that breaks for good when a thread ends abnormally (an exception unwinding) while
+// holding it, so that state left half-written is never used again.
+template <class T>
+class BreakableLock {
+ public:
+  class Guard {
+   public:
+    explicit Guard(BreakableLock& owner)
+        : owner_(owner), lock_(owner.mutex_), exceptions_on_entry_(std::uncaught_exceptions()) {}
+    ~Guard() {
+      if (std::uncaught_exceptions() > exceptions_on_entry_) owner_.broken_ = true;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    bool broken() const { return owner_.broken_; }
+    T& value() { return owner_.value_; }
+
+   private:
+    BreakableLock& owner_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_on_entry_;
+  };
+
+  // Takes the lock; check broken() before touching value().
+  Guard lock() { return Guard(*this); }
+
+ private:
+  std::mutex mutex_;
+  bool broken_ = false;  // guarded by mutex_
+  T value_;
+};
+
+// The process's one record. It is never destroyed, so a restore thread still running while the
+// process exits never sees it torn down.
+extern BreakableLock<ClipboardRestoreState>& CLIPBOARD_RESTORE_STATE;
+
+// Schedules counted from 1; never reset.
+extern std::atomic<std::uint64_t> CLIPBOARD_RESTORE_GENERATION;
+
+inline constexpr std::uint64_t kRestoreIdleMs = 650;    // before the record is examined
+inline constexpr std::uint64_t kRestoreSettleMs = 250;  // before the clipboard is compared
+
+// Records the two texts and starts a detached restore thread. A restore still pending from an
+// earlier request keeps its saved text, so a chain of quick pastes restores the text from before
+// the first one. `platform` must live as long as the process: the thread opens its own clipboard
+// through it and sleeps through its clock.
+void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
+                                Platform& platform);
+
+// Runs `body` on the record with its lock held (for tests and diagnostics). An exception escaping
+// `body` breaks the lock, like any abnormal end inside the locked section, and propagates.
+void with_clipboard_restore_state(const std::function<void(ClipboardRestoreState&)>& body);
+
+}  // namespace inkpress

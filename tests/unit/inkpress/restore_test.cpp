@@ -1,0 +1,297 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inkpress/protocol.h"
+#include "inkpress/restore.h"
+#include "inkpress/sequence.h"
+#include "support/captured_streams.h"
+#include "support/fake_platform.h"
+
+namespace inkpress {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// A text paste with no pause before it takes 274 ms of virtual time (194 ms of fixed waits and
+// four 20 ms key event delays), after which the restore is scheduled.
+constexpr std::uint64_t kPasteMs = 274;
+
+ClipboardRestoreState restore_state() {
+  ClipboardRestoreState copy;
+  with_clipboard_restore_state([&](ClipboardRestoreState& state) { copy = state; });
+  return copy;
+}
+
+bool is_idle(const ClipboardRestoreState& state) {
+  return state.generation == 0 && !state.saved_text && !state.expected_text;
+}
+
+std::vector<std::string> restore_lines(const std::vector<std::string>& messages) {
+  std::vector<std::string> out;
+  for (const auto& m : messages) {
+    if (m.find("clipboard restore") != std::string::npos) {
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+testing::ClipboardContent text_content(std::string text) {
+  return {std::move(text), std::nullopt, std::nullopt};
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock().control_background_threads();
+    ASSERT_TRUE(is_idle(restore_state()));
+  }
+
+  void TearDown() override {
+    // Every restore thread runs to its end before the platform goes away.
+    EXPECT_TRUE(clock().advance_ms(2000));
+    EXPECT_EQ(clock().background_sleepers(), 0u);
+    EXPECT_TRUE(is_idle(restore_state()));
+  }
+
+  testing::VirtualClock& clock() { return fake_.virtual_clock(); }
+
+  // Runs a request that pastes `texts` and waits until its restore thread (if any) sleeps.
+  MaybeError paste(std::vector<std::string> texts) {
+    std::vector<SequenceAction> actions;
+    for (auto& text : texts) actions.push_back(PasteText{std::move(text), std::nullopt, 0});
+    const auto generation = CLIPBOARD_RESTORE_GENERATION.load();
+    auto result = execute_sequence(std::move(actions), fake_);
+    if (CLIPBOARD_RESTORE_GENERATION.load() != generation) {
+      EXPECT_TRUE(clock().wait_for_background_sleepers(++threads_));
+    }
+    return result;
+  }
+
+  testing::FakePlatform fake_;
+  testing::CapturedStreams streams_{&fake_.clock()};
+  std::size_t threads_ = 0;
+};
+
+TEST_F(RestoreTest, RestoresSavedTextAfterTheIdleWindow) {
+  fake_.set_clipboard(text_content("original text"));
+  const auto generation = CLIPBOARD_RESTORE_GENERATION.load() + 1;
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  ASSERT_EQ(clock().elapsed_ms(), kPasteMs);
+
+  // Pending until 650 ms after the schedule, then taken (idle) by the thread.
+  clock().advance_ms(649);
+  const auto pending = restore_state();
+  EXPECT_EQ(pending.generation, generation);
+  EXPECT_EQ(pending.saved_text, "original text");
+  EXPECT_EQ(pending.expected_text, "pasted");
+  clock().advance_ms(1);
+  EXPECT_TRUE(is_idle(restore_state()));
+
+  // The clipboard is compared and written 900 ms after the schedule.
+  clock().advance_ms(249);
+  EXPECT_EQ(fake_.clipboard().text, "pasted");
+  clock().advance_ms(1);
+  EXPECT_EQ(fake_.clipboard().text, "original text");
+  EXPECT_EQ(fake_.events().back().at_ms, kPasteMs + 900);
+  EXPECT_EQ(fake_.events().back().what, "set_text 13");
+  EXPECT_EQ(clock().background_sleepers(), 0u);
+  EXPECT_THAT(restore_lines(streams_.log_messages()),
+              ElementsAre("Deferred clipboard restore completed (restored 13 chars after idle "
+                          "window)"));
+}
+
+TEST_F(RestoreTest, QuickPastesRestoreTheTextFromBeforeTheFirst) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"one"}), std::nullopt);
+  // The second request reads "one" as its saved text; the pending restore keeps "original".
+  ASSERT_EQ(paste({"two"}), std::nullopt);
+  const auto second_schedule = clock().elapsed_ms();
+  EXPECT_EQ(restore_state().saved_text, "original");
+  EXPECT_EQ(restore_state().expected_text, "two");
+
+  clock().advance_ms(2000);
+  EXPECT_EQ(fake_.clipboard().text, "original");
+  EXPECT_EQ(fake_.events().back().at_ms, second_schedule + 900);
+  // The first thread ended silently; only the second one acted.
+  EXPECT_THAT(restore_lines(streams_.log_messages()),
+              ElementsAre("Deferred clipboard restore completed (restored 8 chars after idle "
+                          "window)"));
+}
+
+TEST_F(RestoreTest, RequestHandsOverItsLastPastedText) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"first", "second"}), std::nullopt);
+  EXPECT_EQ(restore_state().saved_text, "original");
+  EXPECT_EQ(restore_state().expected_text, "second");
+}
+
+TEST_F(RestoreTest, ClipboardChangedInsideTheWindow) {
+  struct Case {
+    std::string copied;
+    std::string final_text;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"user copy", "user copy",
+       "Skipping deferred clipboard restore: clipboard changed (current_len=9, expected_len=6)"},
+      // A copy equal byte for byte to the paste cannot be told apart and is restored over.
+      {"pasted", "original",
+       "Deferred clipboard restore completed (restored 8 chars after idle window)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copied);
+    testing::FakePlatform fake;
+    fake.virtual_clock().control_background_threads();
+    testing::CapturedStreams streams(&fake.clock());
+    fake.set_clipboard(text_content("original"));
+    ASSERT_EQ(execute_sequence({PasteText{"pasted", std::nullopt, 0}}, fake), std::nullopt);
+    ASSERT_TRUE(fake.virtual_clock().wait_for_background_sleepers(1));
+
+    fake.virtual_clock().advance_ms(700);
+    fake.external_set_text(c.copied);
+    fake.virtual_clock().advance_ms(300);
+    EXPECT_EQ(fake.clipboard().text, c.final_text);
+    EXPECT_THAT(restore_lines(streams.log_messages()), ElementsAre(c.line));
+  }
+}
+
+TEST_F(RestoreTest, RestoreThreadFailuresLeaveTheClipboardAlone) {
+  struct Case {
+    std::string name;
+    std::function<void(testing::FakePlatform&)> after_paste;
+    std::vector<std::string> lines;
+  };
+  const std::string write_error =
+      "Unknown error while interacting with the clipboard: NSPasteboard#writeObjects: returned "
+      "false";
+  const std::vector<Case> cases = {
+      {"no clipboard",
+       [](testing::FakePlatform& f) { f.inject_failure("open_clipboard", "not supported"); },
+       {"WARNING: Deferred clipboard restore failed to create clipboard: not supported"}},
+      {"no plain text on the clipboard",
+       [](testing::FakePlatform& f) {
+         f.set_clipboard({std::nullopt, std::nullopt, RgbaImage{1, 1, {0, 0, 0, 255}}});
+       },
+       {"Deferred clipboard restore could not read current clipboard text: The clipboard "
+        "contents were not available in the requested format or the clipboard is empty."}},
+      {"write refused",
+       [&](testing::FakePlatform& f) { f.inject_failure("set_text", write_error); },
+       {"ERROR [ClipboardError]: Deferred clipboard restore failed: " + write_error,
+        R"({"__kb_error__":true,"error_type":"ClipboardError","message":"Deferred clipboard )"
+        R"(restore failed: )" +
+            write_error + "\"}"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.virtual_clock().control_background_threads();
+    testing::CapturedStreams streams(&fake.clock());
+    fake.set_clipboard(text_content("original"));
+    ASSERT_EQ(execute_sequence({PasteText{"pasted", std::nullopt, 0}}, fake), std::nullopt);
+    ASSERT_TRUE(fake.virtual_clock().wait_for_background_sleepers(1));
+    c.after_paste(fake);
+    const auto content = fake.clipboard();
+
+    fake.virtual_clock().advance_ms(1000);
+    EXPECT_EQ(fake.clipboard().text, content.text);
+    EXPECT_THAT(restore_lines(streams.log_messages()), ::testing::ElementsAreArray(c.lines));
+    EXPECT_TRUE(is_idle(restore_state()));
+  }
+}
+
+TEST_F(RestoreTest, NothingIsScheduledWithoutSavedTextOrOnFailure) {
+  const auto generation = CLIPBOARD_RESTORE_GENERATION.load();
+  // No plain text before the request: nothing to save.
+  fake_.set_clipboard({std::nullopt, std::nullopt, RgbaImage{1, 1, {0, 0, 0, 255}}});
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  // A request that fails after its paste.
+  fake_.set_clipboard(text_content("original"));
+  fake_.inject_failure_after("click", 1, "no key");  // the paste's own click passes
+  std::vector<SequenceAction> failing = {PasteText{"pasted", std::nullopt, 0},
+                                         KeyPress{"a", {}, 0}};
+  ASSERT_EQ(execute_sequence(std::move(failing), fake_), "no key");
+
+  EXPECT_EQ(CLIPBOARD_RESTORE_GENERATION.load(), generation);
+  EXPECT_TRUE(is_idle(restore_state()));
+  clock().advance_ms(2000);
+  EXPECT_EQ(fake_.clipboard().text, "pasted");
+  EXPECT_THAT(restore_lines(streams_.log_messages()), IsEmpty());
+}
+
+TEST_F(RestoreTest, FailedRequestLeavesPendingRestoreAlone) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  const auto pending = restore_state();
+
+  fake_.inject_failure("click", "no key", 1);
+  ASSERT_EQ(execute_sequence({KeyPress{"a", {}, 0}}, fake_), "no key");
+  EXPECT_EQ(restore_state().generation, pending.generation);
+
+  clock().advance_ms(1000);
+  EXPECT_EQ(fake_.clipboard().text, "original");
+}
+
+// Breaks the restore lock the way a crashing thread would: it unwinds while holding it.
+void break_restore_lock() {
+  std::thread([] {
+    try {
+      with_clipboard_restore_state(
+          [](ClipboardRestoreState&) { throw std::runtime_error("died holding the lock"); });
+    } catch (const std::runtime_error&) {
+    }
+  }).join();
+}
+
+// The lock stays broken for the rest of the process, so this runs in a child process.
+TEST(RestoreBrokenLockDeathTest, PastesGoOnButNothingIsRestored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto scenario = [] {
+    set_streams(std::fopen("/dev/null", "w"), nullptr);
+    testing::FakePlatform fake;
+    fake.virtual_clock().control_background_threads();
+    fake.set_clipboard(text_content("original"));
+    // A restore thread already asleep when the lock breaks...
+    bool ok = !execute_sequence({PasteText{"one", std::nullopt, 0}}, fake);
+    ok = ok && fake.virtual_clock().wait_for_background_sleepers(1);
+    break_restore_lock();
+    // ...and a schedule afterwards, which starts no thread.
+    ok = ok && !execute_sequence({PasteText{"two", std::nullopt, 0}}, fake);
+    ok = ok && fake.virtual_clock().advance_ms(2000);
+    ok = ok && fake.virtual_clock().background_sleepers() == 0;
+    ok = ok && fake.clipboard().text == "two";
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0),
+              "WARNING: Could not lock clipboard restore state to schedule restore\n.*"
+              "WARNING: Could not lock clipboard restore state during deferred restore\n");
+}
+
+// Restore threads are detached: a process that ends while one sleeps ends at once.
+TEST(RestoreExitDeathTest, SleepingRestoreThreadDoesNotHoldUpExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto scenario = [] {
+    set_streams(std::fopen("/dev/null", "w"), std::fopen("/dev/null", "w"));
+    static testing::FakePlatform fake;  // lives as long as the process, as the real one does
+    fake.virtual_clock().control_background_threads();
+    fake.set_clipboard(text_content("original"));
+    execute_sequence({PasteText{"one", std::nullopt, 0}}, fake);
+    fake.virtual_clock().wait_for_background_sleepers(1);
+    std::exit(fake.virtual_clock().background_sleepers() == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace inkpress
