@@ -1,9 +1,10 @@
-// Placeholder entry until the selection tool lands.
+// quillpick: prints the user's current selection, or the accessibility permission, as one JSON
+// line. The platform is created only once a command is recognised, and lazily inside.
 #include <cstdio>
 
-int main() {
-  std::puts(
-      "{\"success\":false,\"error\":\"Usage: quillpick "
-      "<check-accessibility|request-accessibility|get-selection>\"}");
-  return 1;
+#include "quillpick/command_line.h"
+#include "quillpick/platform/platform.h"
+
+int main(int argc, char** argv) {
+  return quillpick::runCommandLine(argc, argv, quillpick::make_platform, stdout);
 }

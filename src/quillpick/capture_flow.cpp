@@ -1,0 +1,79 @@
+#include "quillpick/capture_flow.h"
+
+#include <string>
+
+#include "quillpick/accessibility_route.h"
+#include "quillpick/copy_route.h"
+#include "quillpick/diagnostics.h"
+#include "quillpick/responses.h"
+
+namespace quillpick {
+namespace {
+
+struct Run {
+  Platform& platform;
+  std::FILE* out;
+  double start;
+
+  void log(const std::string& message) { logLine(platform.system_log(), message); }
+  double since(double moment) { return platform.clock().now_seconds() - moment; }
+  double now() { return platform.clock().now_seconds(); }
+};
+
+// The accessibility route; true when it printed its success.
+bool tryAccessibility(Run& run) {
+  run.log("Trying accessibility API...");
+  const double accessibility_start = run.now();
+  std::optional<std::string> text = getSelectedTextViaAccessibility(run.platform);
+  if (text) {
+    run.log("SUCCESS via accessibility in " + formatSeconds(run.since(run.start)) + "s");
+    outputSuccess(run.out, std::move(text), "accessibility", std::nullopt, std::nullopt);
+    return true;
+  }
+  run.log("Accessibility failed in " + formatSeconds(run.since(accessibility_start)) +
+          "s, trying CGEvent");
+  return false;
+}
+
+void copyRoute(Run& run) {
+  run.log("Starting CGEvent method...");
+  const double copy_start = run.now();
+  std::optional<ClipboardCaptureResult> result = getSelectedTextViaCGEvent(run.platform);
+  if (!result) {
+    run.log("CGEvent failed in " + formatSeconds(run.since(copy_start)) + "s");
+    run.log("FAILED total time: " + formatSeconds(run.since(run.start)) + "s");
+    outputError(run.out, kNothingCopiedMessage);
+    return;
+  }
+  run.log("SUCCESS via CGEvent in " + formatSeconds(run.since(copy_start)) +
+          "s (total: " + formatSeconds(run.since(run.start)) + "s)");
+  std::optional<std::vector<std::string>> paths;
+  if (!result->filePaths.empty()) paths = std::move(result->filePaths);
+  outputSuccess(run.out, std::move(result->text), "cgevent", std::move(result->html),
+                std::move(paths));
+}
+
+}  // namespace
+
+void getSelection(Platform& platform, std::FILE* out) {
+  Run run{platform, out, platform.clock().now_seconds()};
+  run.log("Starting get-selection");
+  const bool trusted = platform.accessibility().is_trusted();
+  run.log(std::string("AXIsProcessTrusted: ") + boolText(trusted));
+  if (!trusted) {
+    outputError(out, kPermissionRequiredMessage);
+    return;
+  }
+  Workspace& workspace = platform.workspace();
+  const std::string app = workspace.frontmost_application_id().value_or("unknown");
+  const bool file_manager = workspace.is_file_manager(app);
+  run.log("Frontmost app: " + app + ", finder=" + boolText(file_manager));
+  if (file_manager) {
+    run.log("Finder detected, skipping accessibility API and using CGEvent copy for file paths");
+  } else if (tryAccessibility(run)) {
+    return;
+  }
+  copyRoute(run);
+}
+
+}  // namespace quillpick

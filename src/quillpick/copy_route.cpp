@@ -1,0 +1,134 @@
+#include "quillpick/copy_route.h"
+
+#include "quillpick/diagnostics.h"
+#include "quillpick/file_path_capture.h"
+#include "quillpick/pasteboard_services.h"
+#include "quillpick/rich_text.h"
+#include "quillpick/unicode_text.h"
+
+namespace quillpick {
+namespace {
+
+constexpr double kModifierPollSeconds = 0.01;
+constexpr double kBeforeClearSeconds = 0.05;
+constexpr double kAfterKeystrokeSeconds = 0.15;
+constexpr int kTextAttempts = 5;
+constexpr double kBetweenAttemptsSeconds = 0.05;
+constexpr double kBeforeRestoreSeconds = 0.05;
+
+class CopyCapture {
+ public:
+  explicit CopyCapture(Platform& platform)
+      : platform_(platform),
+        log_(platform.system_log()),
+        clock_(platform.clock()),
+        pasteboard_(platform.general_pasteboard()) {}
+
+  std::optional<ClipboardCaptureResult> run() {
+    saved_ = pasteboard_->string_for_type(PasteboardType::String);
+    waitForModifierKeysReleased(platform_);
+    clock_.sleep_seconds(kBeforeClearSeconds);
+    pasteboard_->clear_contents();
+    if (!sendCopyShortcut()) {
+      if (saved_) restorePlainText(*pasteboard_, *saved_);
+      return std::nullopt;
+    }
+    logLine(log_, "CGEvent: Sent Cmd+C");
+    clock_.sleep_seconds(kAfterKeystrokeSeconds);
+    std::vector<std::string> paths = getFilePathsFromClipboard(log_, *pasteboard_);
+    if (!paths.empty()) return filePathResult(std::move(paths));
+    return textResult();
+  }
+
+ private:
+  // Key down and key up of the copy shortcut, with no pause between them.
+  bool sendCopyShortcut() {
+    Keyboard& keyboard = platform_.keyboard();
+    const std::unique_ptr<KeyEventSource> source = keyboard.create_event_source();
+    // The key that types "c" in the current layout: a fixed key position would send another
+    // shortcut on layouts such as Dvorak.
+    const std::uint16_t key = keyboard.key_code_for_character(U'c').value_or(kFallbackCopyKeyCode);
+    const std::unique_ptr<KeyEvent> down = keyboard.create_key_event(source.get(), key, true);
+    if (!down) {
+      logLine(log_, "CGEvent: Failed to create key down event");
+      return false;
+    }
+    keyboard.set_flags(*down, kFlagCommand);
+    keyboard.post(*down);
+    const std::unique_ptr<KeyEvent> up = keyboard.create_key_event(source.get(), key, false);
+    if (!up) {
+      logLine(log_, "CGEvent: Failed to create key up event");
+      return false;
+    }
+    keyboard.set_flags(*up, kFlagCommand);
+    keyboard.post(*up);
+    return true;
+  }
+
+  ClipboardCaptureResult filePathResult(std::vector<std::string> paths) {
+    logLine(log_, "CGEvent: Got " + std::to_string(paths.size()) + " file path(s)");
+    restoreAfterCapture();
+    return ClipboardCaptureResult{std::nullopt, std::nullopt, std::move(paths)};
+  }
+
+  std::optional<ClipboardCaptureResult> textResult() {
+    for (int attempt = 1; attempt <= kTextAttempts; ++attempt) {
+      std::optional<std::string> text = pasteboard_->string_for_type(PasteboardType::String);
+      if (text && !text->empty()) return withHtml(attempt, std::move(*text));
+      clock_.sleep_seconds(kBetweenAttemptsSeconds);
+    }
+    if (saved_) {
+      restorePlainText(*pasteboard_, *saved_);
+      logLine(log_, "CGEvent: Restored original clipboard (no copy)");
+    }
+    logLine(log_, "CGEvent: No text copied");
+    return std::nullopt;
+  }
+
+  ClipboardCaptureResult withHtml(int attempt, std::string text) {
+    logLine(log_, "CGEvent: Got clipboard on attempt " + std::to_string(attempt) + ": " +
+                      std::to_string(graphemeCount(text)) + " chars");
+    logLine(log_, "Attempting HTML capture...");
+    const double html_start = clock_.now_seconds();
+    std::optional<std::string> html = getHtmlFromClipboard(platform_);
+    logLine(log_, "HTML capture took " + formatSeconds(clock_.now_seconds() - html_start) + "s");
+    restoreAfterCapture();
+    return ClipboardCaptureResult{std::move(text), std::move(html), {}};
+  }
+
+  void restoreAfterCapture() {
+    if (!saved_) return;
+    clock_.sleep_seconds(kBeforeRestoreSeconds);
+    restorePlainText(*pasteboard_, *saved_);
+    logLine(log_, "CGEvent: Restored original clipboard");
+  }
+
+  Platform& platform_;
+  SystemLog& log_;
+  Clock& clock_;
+  std::shared_ptr<Pasteboard> pasteboard_;
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+bool waitForModifierKeysReleased(Platform& platform, std::int64_t timeoutMs) {
+  Clock& clock = platform.clock();
+  const double start = clock.now_seconds();
+  const double limit = static_cast<double>(timeoutMs) / 1000.0;
+  while (clock.now_seconds() - start < limit) {
+    if (!anyModifierHeld(platform.keyboard().modifier_flags())) {
+      logLine(platform.system_log(), "Modifier keys released");
+      return true;
+    }
+    clock.sleep_seconds(kModifierPollSeconds);
+  }
+  logLine(platform.system_log(), "Timeout waiting for modifier keys to release");
+  return false;
+}
+
+std::optional<ClipboardCaptureResult> getSelectedTextViaCGEvent(Platform& platform) {
+  return CopyCapture(platform).run();
+}
+
+}  // namespace quillpick

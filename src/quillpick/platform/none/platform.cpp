@@ -1,0 +1,85 @@
+// Backend for systems without a supported desktop: the process is never trusted, nothing is
+// focused, the pasteboard is empty and refuses writes, and no key event can be made.
+#include "quillpick/platform/platform.h"
+#include "quillpick/platform/portable_services.h"
+
+namespace quillpick {
+namespace {
+
+// The code reported for every accessibility query: there is no accessibility service.
+constexpr std::int32_t kNoAccessibilityService = -1;
+
+class NoAccessibility final : public Accessibility {
+ public:
+  bool is_trusted() override { return false; }
+  bool is_trusted_with_prompt() override { return false; }
+  SelectedTextQuery focused_selected_text() override {
+    return SelectedTextQuery{
+        SelectedTextQuery::Outcome::NoFocusedElement, kNoAccessibilityService, {}};
+  }
+};
+
+class NoWorkspace final : public Workspace {
+ public:
+  std::optional<std::string> frontmost_application_id() override { return std::nullopt; }
+  bool is_file_manager(std::string_view) override { return false; }
+};
+
+class NoPasteboard final : public Pasteboard {
+ public:
+  std::optional<std::vector<std::string>> types() override { return std::nullopt; }
+  std::optional<std::string> string_for_type(PasteboardType) override { return std::nullopt; }
+  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType) override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<UrlObject>> read_file_url_objects() override { return std::nullopt; }
+  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
+    return std::nullopt;
+  }
+  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
+  void clear_contents() override {}
+  void set_string(std::string_view) override {}
+  ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
+};
+
+class NoKeyboard final : public Keyboard {
+ public:
+  std::uint64_t modifier_flags() override { return 0; }
+  std::optional<std::uint16_t> key_code_for_character(char32_t) override { return std::nullopt; }
+  std::unique_ptr<KeyEventSource> create_event_source() override { return nullptr; }
+  std::unique_ptr<KeyEvent> create_key_event(KeyEventSource*, std::uint16_t, bool) override {
+    return nullptr;
+  }
+  void set_flags(KeyEvent&, std::uint64_t) override {}
+  void post(KeyEvent&) override {}
+};
+
+class NoPlatform final : public Platform {
+ public:
+  Accessibility& accessibility() override { return accessibility_; }
+  Workspace& workspace() override { return workspace_; }
+  std::shared_ptr<Pasteboard> general_pasteboard() override { return pasteboard_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  Clock& clock() override { return clock_; }
+  WorkQueue& queue() override { return queue_; }
+  SystemLog& system_log() override { return log_; }
+  RichText& rich_text() override { return rich_text_; }
+
+ private:
+  NoAccessibility accessibility_;
+  NoWorkspace workspace_;
+  std::shared_ptr<NoPasteboard> pasteboard_ = std::make_shared<NoPasteboard>();
+  NoKeyboard keyboard_;
+  SystemClock clock_;
+  ThreadWorkQueue queue_;
+  ProcessSystemLog log_;
+  PortableRichText rich_text_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform() {
+  return std::make_unique<NoPlatform>();
+}
+
+}  // namespace quillpick

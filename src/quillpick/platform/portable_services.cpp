@@ -1,0 +1,106 @@
+#include "quillpick/platform/portable_services.h"
+
+#include <sys/time.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "quillpick/rtf_to_html.h"
+
+namespace quillpick {
+namespace {
+
+class ThreadSemaphore final : public Semaphore {
+ public:
+  void signal() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++count_;
+    }
+    signalled_.notify_one();
+  }
+
+  bool wait_ms(std::int64_t timeout_ms) override {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::max<std::int64_t>(0, timeout_ms));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!signalled_.wait_until(lock, deadline, [this] { return count_ > 0; })) return false;
+    --count_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable signalled_;
+  std::int64_t count_ = 0;
+};
+
+// Writes all of `text` with as few write(2) calls as the descriptor allows, so that a line is
+// not split between writers; errors (a closed stderr) are ignored.
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+void SystemClock::sleep_seconds(double seconds) {
+  if (!(seconds > 0)) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double SystemClock::now_seconds() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(since_epoch).count();
+}
+
+std::shared_ptr<Semaphore> ThreadWorkQueue::make_semaphore() {
+  return std::make_shared<ThreadSemaphore>();
+}
+
+void ThreadWorkQueue::dispatch_async(std::function<void()> work) {
+  std::thread(std::move(work)).detach();
+}
+
+std::string decorateLogLine(double epoch_seconds, long pid, std::string_view line) {
+  const double whole = std::floor(epoch_seconds);
+  const std::time_t seconds = static_cast<std::time_t>(whole);
+  int millis = static_cast<int>((epoch_seconds - whole) * 1000.0);
+  if (millis > 999) millis = 999;
+  if (millis < 0) millis = 0;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char prefix[96];
+  const int n =
+      std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d.%03d quillpick[%ld] ",
+                    local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                    local.tm_min, local.tm_sec, millis, pid);
+  std::string out(prefix, n > 0 ? static_cast<std::size_t>(n) : 0);
+  out.append(line);
+  return out;
+}
+
+void ProcessSystemLog::log(std::string_view line) {
+  const std::string text(line);
+  ::syslog(LOG_NOTICE, "%s", text.c_str());
+  std::string decorated =
+      decorateLogLine(SystemClock().now_seconds(), static_cast<long>(::getpid()), line);
+  decorated += '\n';
+  writeAll(STDERR_FILENO, decorated);
+}
+
+std::optional<std::string> PortableRichText::rtf_to_html(const std::vector<std::uint8_t>& rtf) {
+  return convertRtfToHtml(std::string_view(reinterpret_cast<const char*>(rtf.data()), rtf.size()));
+}
+
+}  // namespace quillpick

@@ -1,0 +1,50 @@
+#pragma once
+// Services that every backend can share because they need nothing beyond POSIX and the C++
+// library: real time, a thread-backed work queue, the process log and the RTF converter.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillpick/platform/platform.h"
+
+namespace quillpick {
+
+// Real time: sleeps the calling thread; reads the system's wall clock.
+class SystemClock final : public Clock {
+ public:
+  void sleep_seconds(double seconds) override;
+  double now_seconds() override;
+};
+
+// Each work item runs on a detached thread of its own. A one-shot process submits at most two
+// reads, so a pool would only cost start-up time; a detached item that outlives its caller keeps
+// alive whatever it captured.
+class ThreadWorkQueue final : public WorkQueue {
+ public:
+  std::shared_ptr<Semaphore> make_semaphore() override;
+  void dispatch_async(std::function<void()> work) override;
+};
+
+// "[quillpick] ..." lines behind a local date, time and "quillpick[pid]" on standard error, and
+// the same line to syslog(3). The line is always passed as data, never as a format.
+class ProcessSystemLog final : public SystemLog {
+ public:
+  void log(std::string_view line) override;
+};
+
+// RTF to HTML through the portable converter of quillpick/rtf_to_html.h.
+class PortableRichText final : public RichText {
+ public:
+  std::optional<std::string> rtf_to_html(const std::vector<std::uint8_t>& rtf) override;
+};
+
+// The stderr form of a log line, without the line feed: "YYYY-MM-DD HH:MM:SS.mmm quillpick[pid] "
+// followed by the line. `epoch_seconds` is read on the local time zone.
+std::string decorateLogLine(double epoch_seconds, long pid, std::string_view line);
+
+}  // namespace quillpick
