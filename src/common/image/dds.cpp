@@ -92,7 +92,7 @@ Result<Surface> read_header(Bytes data) {
     } else {
       char name[5] = {0};
       std::memcpy(name, &data[84], 4);
-      for (char& c : name) c = (c >= ' ' && c < 127) ? c : '?';
+      for (int i = 0; i < 4; ++i) name[i] = (name[i] >= ' ' && name[i] < 127) ? name[i] : '?';
       return dds_error(std::string("compression \"") + name + "\" is not supported");
     }
     return s;

@@ -32,6 +32,22 @@ struct GifCloser {
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
 Error gif_error(int code) {
+  switch (code) {
+    case D_GIF_ERR_READ_FAILED:
+    case D_GIF_ERR_EOF_TOO_SOON:
+      return format_error(Format::Gif, "the file is truncated");
+    case D_GIF_ERR_NO_SCRN_DSCR:
+      return format_error(Format::Gif, "the header or colour table is incomplete");
+    case D_GIF_ERR_NO_IMAG_DSCR:
+      return format_error(Format::Gif, "the file holds no image");
+    case D_GIF_ERR_DATA_TOO_BIG:
+      return format_error(Format::Gif, "the image data is larger than its frame");
+    case D_GIF_ERR_WRONG_RECORD:
+    case D_GIF_ERR_IMAGE_DEFECT:
+      return format_error(Format::Gif, "damaged image data");
+    default:
+      break;
+  }
   const char* text = GifErrorString(code);
   return format_error(Format::Gif, text ? text : "unknown decoder error");
 }

@@ -100,6 +100,9 @@ Result<Header> read_pam_header(Cursor& in) {
 
 Result<Header> read_header(Cursor& in) {
   Header h;
+  if (in.remaining() < 2 || in.here()[1] < '1' || in.here()[1] > '7') {
+    return netpbm_error("the signature is not P1 to P7");
+  }
   h.kind = static_cast<char>(in.here()[1]);
   in.advance(2);
   if (h.kind == '7') return read_pam_header(in);

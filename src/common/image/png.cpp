@@ -51,14 +51,14 @@ Result<Rgba> decode_png(Bytes data, const Limits& limits) {
   if (!sixteen_bit) {
     if (int rc = spng_decode_image(ctx.get(), image.pixels.data(), image.pixels.size(),
                                    SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-      return png_error("damaged image data", rc);
+      return png_error("the image data is damaged or cut off", rc);
     }
     return image;
   }
   std::vector<std::uint16_t> wide(image.pixels.size());
   if (int rc = spng_decode_image(ctx.get(), wide.data(), wide.size() * 2, SPNG_FMT_RGBA16,
                                  SPNG_DECODE_TRNS)) {
-    return png_error("damaged image data", rc);
+    return png_error("the image data is damaged or cut off", rc);
   }
   scale_16_to_8(wide.data(), image.pixels.data(), wide.size());
   return image;

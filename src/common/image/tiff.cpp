@@ -54,14 +54,18 @@ int map_proc(thandle_t, tdata_t*, toff_t*) {
 }
 void unmap_proc(thandle_t, tdata_t, toff_t) {}
 
-int on_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
+constexpr const char* kFileName = "image";
+
+int on_error(TIFF*, void* user, const char*, const char* format, va_list args) {
   auto* src = static_cast<Source*>(user);
-  if (src->first_error.empty()) {
-    char buf[512];
-    std::vsnprintf(buf, sizeof buf, format, args);
-    src->first_error = buf;
-    (void)module;
-  }
+  if (!src->first_error.empty()) return 1;
+  char buf[512];
+  std::vsnprintf(buf, sizeof buf, format, args);
+  // Messages about the file start with the name it was opened under, which means nothing here.
+  std::string_view text(buf);
+  const std::string name_prefix = std::string(kFileName) + ": ";
+  if (text.starts_with(name_prefix)) text.remove_prefix(name_prefix.size());
+  src->first_error = text;
   return 1;
 }
 
@@ -114,7 +118,7 @@ Result<Rgba> decode_tiff(Bytes data, const Limits& limits) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &src);
   std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("image", "rm", &src, read_proc, write_proc, seek_proc, close_proc,
+      TIFFClientOpenExt(kFileName, "rm", &src, read_proc, write_proc, seek_proc, close_proc,
                         size_proc, map_proc, unmap_proc, options.get()));
   if (!tif) return tiff_error(src, "cannot read the file header");
 
@@ -132,7 +136,7 @@ Result<Rgba> decode_tiff(Bytes data, const Limits& limits) {
   Rgba image = make_rgba(width, height);
   auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.data());
   if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) {
-    return tiff_error(src, "damaged image data");
+    return tiff_error(src, "the image data is damaged or cut off");
   }
   // Each pixel is packed as A<<24 | B<<16 | G<<8 | R, which is RGBA in memory on
   // little-endian machines only.

@@ -1,4 +1,5 @@
 #include "inkpress/platform/macos/event_synthesizer.h"
+#include "inkpress/keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -199,8 +200,9 @@ TEST(FindKeyTyping, PrefersAnUnshiftedKeyAndFallsBackToShift) {
 }
 
 TEST(VirtualKeyCode, ShortcutModifierIsTheCommandKey) {
-  EXPECT_EQ(virtual_key_code(NamedKey::ShortcutModifier), virtual_key_code(NamedKey::Command));
-  EXPECT_EQ(modifier_flag_of(virtual_key_code(NamedKey::ShortcutModifier)), kEventFlagCommand);
+  EXPECT_EQ(mac_virtual_key_code(NamedKey::ShortcutModifier),
+            mac_virtual_key_code(NamedKey::Command));
+  EXPECT_EQ(modifier_flag_of(mac_virtual_key_code(NamedKey::ShortcutModifier)), kEventFlagCommand);
 }
 
 }  // namespace

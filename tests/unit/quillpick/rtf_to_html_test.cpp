@@ -50,6 +50,8 @@ TEST(RtfToHtml, TextAndBreaks) {
        "<p>\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x94\xE2\x80\xA2</p>\n"},
       {"delimiting space eaten, second one kept", "{\\rtf1\\b  x}", "<p><b> x</b></p>\n"},
       {"text after the document group ignored", "{\\rtf1 in} out", "<p>in</p>\n"},
+      {"table cells and rows", "{\\rtf1\\trowd a\\cell b\\cell\\row c}",
+       "<p>a\tb\t</p>\n<p>c</p>\n"},
       {"unknown words ignored, text kept", "{\\rtf1\\fooBar12 \\pard\\qc x}", "<p>x</p>\n"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "inkpress/keys.h"
+
 namespace inkpress::mac {
 namespace {
 
@@ -27,73 +29,6 @@ std::string describe_character(char32_t character) {
 }
 
 }  // namespace
-
-std::uint16_t virtual_key_code(NamedKey key) {
-  switch (key) {
-    case NamedKey::Return:
-      return 0x24;
-    case NamedKey::Tab:
-      return 0x30;
-    case NamedKey::Space:
-      return 0x31;
-    case NamedKey::Backspace:
-      return 0x33;
-    case NamedKey::ForwardDelete:
-      return 0x75;
-    case NamedKey::Escape:
-      return 0x35;
-    case NamedKey::Home:
-      return 0x73;
-    case NamedKey::End:
-      return 0x77;
-    case NamedKey::PageUp:
-      return 0x74;
-    case NamedKey::PageDown:
-      return 0x79;
-    case NamedKey::UpArrow:
-      return 0x7E;
-    case NamedKey::DownArrow:
-      return 0x7D;
-    case NamedKey::LeftArrow:
-      return 0x7B;
-    case NamedKey::RightArrow:
-      return 0x7C;
-    case NamedKey::F1:
-      return 0x7A;
-    case NamedKey::F2:
-      return 0x78;
-    case NamedKey::F3:
-      return 0x63;
-    case NamedKey::F4:
-      return 0x76;
-    case NamedKey::F5:
-      return 0x60;
-    case NamedKey::F6:
-      return 0x61;
-    case NamedKey::F7:
-      return 0x62;
-    case NamedKey::F8:
-      return 0x64;
-    case NamedKey::F9:
-      return 0x65;
-    case NamedKey::F10:
-      return 0x6D;
-    case NamedKey::F11:
-      return 0x67;
-    case NamedKey::F12:
-      return 0x6F;
-    case NamedKey::Shift:
-      return 0x38;
-    case NamedKey::Control:
-      return 0x3B;
-    case NamedKey::Option:
-      return 0x3A;
-    case NamedKey::Command:
-    case NamedKey::ShortcutModifier:
-      return kCommandKeyCode;
-  }
-  return kCommandKeyCode;  // unreachable: every enumerator is handled above
-}
 
 std::uint64_t modifier_flag_of(std::uint16_t key_code) {
   switch (key_code) {
@@ -160,7 +95,7 @@ MaybeError EventSynthesizer::click(const Key& key) {
 
 Expected<LayoutKey> EventSynthesizer::resolve(const Key& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) {
-    return LayoutKey{virtual_key_code(*named), false};
+    return LayoutKey{mac_virtual_key_code(*named), false};
   }
   const char32_t character = std::get<CharacterKey>(key).character;
   if (auto found = poster_->key_for_character(character)) return *found;

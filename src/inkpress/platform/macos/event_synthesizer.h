@@ -26,9 +26,6 @@ inline constexpr std::uint64_t kEventModifierFlags =
 // The wait before every event posted.
 inline constexpr std::uint64_t kPerEventDelayMs = 20;
 
-// The HIToolbox virtual key code (kVK_*) of a named key; the shortcut modifier is Command.
-std::uint16_t virtual_key_code(NamedKey key);
-
 // The modifier flag that holding the key sets, or 0 for a key that is no modifier.
 std::uint64_t modifier_flag_of(std::uint16_t key_code);
 
