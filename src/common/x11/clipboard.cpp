@@ -233,7 +233,11 @@ class ClipboardImpl {
     auto reader = take_reader();
     if (!reader) return failure<T>(std::string(kUnsupportedError));
     std::optional<ClipboardResult<T>> result;
-    if (reader->owner() == server_->window()) {
+    Window owner = reader->owner();
+    if (!reader->connection().alive()) {
+      return failure<T>("cannot read the clipboard: the connection to the X server was lost");
+    }
+    if (owner == server_->window()) {
       if (auto content = published()) {
         LocalSource local(std::move(content));
         result.emplace(read(local));

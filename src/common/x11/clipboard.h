@@ -112,9 +112,10 @@ class Clipboard {
   // program (found next to the running executable, see set_keeper_path), which takes the
   // selection only while it is still ours (or nobody's) and serves it until another program
   // takes it. Waits for the keeper to confirm that it owns the selection (tens of milliseconds;
-  // two seconds at most, whatever happens); does nothing when we do not own
-  // the selection. Call it right before the process exits. The error text says why nothing
-  // was handed over (no keeper program, ...); callers normally only log it.
+  // two seconds at most, whatever happens); does nothing when we do not own the selection.
+  // Call it right before the process exits, after closing any output a host reads to its end
+  // (the keeper itself holds none of our descriptors). The error text says why nothing was
+  // handed over (no keeper program, the clipboard changed hands, ...); callers only log it.
   ClipboardError persist_on_exit();
   // Where persist_on_exit finds the keeper; by default "x11-clipboard-keeper" in the directory
   // of /proc/self/exe.

@@ -22,12 +22,26 @@ std::set<Display*>& tolerant_displays() {
 }
 XErrorHandler previous_error_handler = nullptr;
 
+bool is_tolerant(Display* display);
+
 int tolerate_error(Display* display, XErrorEvent* error) {
-  {
-    std::lock_guard lock(tolerant_mutex);
-    if (tolerant_displays().count(display) != 0) return 0;
-  }
+  if (is_tolerant(display)) return 0;
   return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
+
+bool is_tolerant(Display* display) {
+  std::lock_guard lock(tolerant_mutex);
+  return tolerant_displays().count(display) != 0;
+}
+
+// A lost server connection: Xlib's default handler exits the process. For our connections we
+// return instead, so that Xlib goes on to the connection's exit handler (mark_connection_lost)
+// and the work on that connection ends with an error.
+XIOErrorHandler previous_io_error_handler = nullptr;
+
+int tolerate_io_error(Display* display) {
+  if (is_tolerant(display) || previous_io_error_handler == nullptr) return 0;
+  return previous_io_error_handler(display);
 }
 
 void install_error_handler_once() {
@@ -36,6 +50,7 @@ void install_error_handler_once() {
     // Connections are used from several threads (one each); Xlib's own globals need this.
     XInitThreads();
     previous_error_handler = XSetErrorHandler(tolerate_error);
+    previous_io_error_handler = XSetIOErrorHandler(tolerate_io_error);
   });
 }
 

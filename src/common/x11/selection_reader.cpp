@@ -32,7 +32,11 @@ Conversion Reader::convert(const std::string& target, Deadline deadline) {
   Conversion out;
   Display* display = connection_.display();
   if (owner() == None) {
-    out.outcome = Conversion::Outcome::NoOwner;
+    if (connection_.alive()) {
+      out.outcome = Conversion::Outcome::NoOwner;
+    } else {
+      out.error = "the connection to the X server was lost";
+    }
     return out;
   }
   Atom target_atom = connection_.atom(target.c_str());

@@ -514,6 +514,25 @@ TEST(ClipboardInstance, NoDisplayIsReportedAsUnsupported) {
   EXPECT_EQ(child.wait(), 0);
 }
 
+TEST(ClipboardInstance, LosingTheXServerEndsClipboardWorkNotTheProcess) {
+  std::optional<Child> server;
+  server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"},
+                 environment());
+  auto display = server->read_line(10s);
+  ASSERT_TRUE(display) << "Xvfb did not start";
+  auto env = environment_without("DISPLAY");
+  env.push_back("DISPLAY=:" + *display);
+  Child child({self_path(), "--survive-server-loss"}, env);
+  ASSERT_EQ(child.read_line(), "owned");
+  server.reset();  // kills it
+  child.write_line("go");
+  EXPECT_EQ(child.read_line(),
+            "read: cannot read the clipboard: the connection to the X server was lost");
+  EXPECT_EQ(child.read_line(),
+            "set: cannot take the clipboard selection: the connection to the X server was lost");
+  EXPECT_EQ(child.wait(), 0);
+}
+
 // Child modes: the test starts its own executable to own the clipboard from another process.
 int own_and_persist(const std::string& text, const std::string& keeper) {
   auto instance = Clipboard::instance();
@@ -524,6 +543,21 @@ int own_and_persist(const std::string& text, const std::string& keeper) {
   Clipboard::set_keeper_path(keeper);
   auto error = instance.value()->persist_on_exit();
   std::cout << "persisted: " << (error ? *error : "ok") << std::endl;
+  return 0;
+}
+
+int survive_server_loss() {
+  auto instance = Clipboard::instance();
+  if (!instance || instance.value()->set_text("abc")) return 1;
+  // Leaves an open reading connection behind, to meet the server's end too.
+  if (!instance.value()->read_text()) return 1;
+  std::cout << "owned" << std::endl;
+  std::string go;
+  std::getline(std::cin, go);
+  auto read = instance.value()->read_text();
+  std::cout << "read: " << (read ? read.value() : read.error()) << std::endl;
+  auto error = instance.value()->set_text("def");
+  std::cout << "set: " << (error ? *error : "ok") << std::endl;
   return 0;
 }
 
@@ -540,6 +574,9 @@ int main(int argc, char** argv) {
     return own_and_persist(argv[2], argv[3]);
   }
   if (argc == 2 && std::strcmp(argv[1], "--instance") == 0) return report_instance();
+  if (argc == 2 && std::strcmp(argv[1], "--survive-server-loss") == 0) {
+    return survive_server_loss();
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
