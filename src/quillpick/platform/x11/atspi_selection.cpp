@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -354,6 +355,37 @@ SelectedTextQuery query_connected(std::optional<int> frontmost_pid, CallWatch& w
   return read_selected_text(focused.value.get(), watch);
 }
 
+struct DispatchedQuery {
+  std::optional<int> frontmost_pid;
+  CallWatch* watch;
+  SelectedTextQuery result;
+};
+
+gboolean run_dispatched_query(gpointer data) {
+  auto* query = static_cast<DispatchedQuery*>(data);
+  query->result = query_connected(query->frontmost_pid, *query->watch);
+  return G_SOURCE_REMOVE;
+}
+
+// Runs the query from inside a main-loop dispatch. After each call the library otherwise
+// dispatches every queued message itself, and the replies it finds there make it open a
+// private connection to each application on the desktop and ask each for its whole accessible
+// tree: work (and waiting, on the frontmost application's connection) out of proportion to
+// one element's selection, growing with every open application. From inside a dispatch it
+// leaves queued messages alone, and every call goes through the accessibility bus.
+SelectedTextQuery query_inside_dispatch(std::optional<int> frontmost_pid, CallWatch& watch) {
+  DispatchedQuery query{frontmost_pid, &watch, {}};
+  GMainContext* context = g_main_context_new();
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(source, run_dispatched_query, &query, nullptr);
+  g_source_attach(source, context);
+  g_main_context_iteration(context, FALSE);
+  g_source_destroy(source);
+  g_source_unref(source);
+  g_main_context_unref(context);
+  return query.result;
+}
+
 }  // namespace
 
 SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
@@ -365,7 +397,7 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
   // No start-up grace: an application that has only just appeared gets the same short limit.
   atspi_set_timeout(static_cast<gint>(call_timeout.count()), 0);
   CallWatch watch(call_timeout);
-  return query_connected(frontmost_pid, watch);
+  return query_inside_dispatch(frontmost_pid, watch);
 }
 
 }  // namespace quillpick::x11
