@@ -90,4 +90,6 @@ fi
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
-E2E_A11Y=1 "$root/tests/e2e/harness/with-session.sh" "$root/scripts/demo.sh" --inside-session
+# A slow or busy machine gets more time to start the session's servers.
+E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
+  "$root/tests/e2e/harness/with-session.sh" "$root/scripts/demo.sh" --inside-session

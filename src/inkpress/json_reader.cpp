@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -81,7 +81,7 @@ namespace {
 // First index at or after i holding '"', '\\', a control character or a non-ASCII byte. Long
 // pasted texts are almost entirely plain bytes, so this loop carries the decoder's speed.
 std::size_t skip_plain_string_bytes(const char* s, std::size_t n, std::size_t i) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i space = _mm_set1_epi8(0x20);
@@ -157,7 +157,7 @@ std::size_t utf8_sequence_length(const char* s, std::size_t n, std::size_t i) {
 }
 
 std::size_t skip_ascii(const char* s, std::size_t n, std::size_t i) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
   while (i + 16 <= n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v))) {
@@ -336,7 +336,7 @@ class NumberReader {
       if (i_ < n_ && is_digit(s_[i_])) return fault(SyntaxError::InvalidNumber, i_ + 1);
       return after_integer(0);
     }
-    if (!is_digit(first) || first == '0') return fault(SyntaxError::InvalidNumber, i_);
+    if (!is_digit(first)) return fault(SyntaxError::InvalidNumber, i_);
     std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
     while (i_ < n_ && is_digit(s_[i_])) {
       const auto digit = static_cast<std::uint64_t>(s_[i_] - '0');
@@ -497,7 +497,8 @@ class NumberReader {
 
 class SyntaxChecker {
  public:
-  explicit SyntaxChecker(std::string_view text) : text_(text), s_(text.data()), n_(text.size()) {}
+  SyntaxChecker(std::string_view text, StringEnds* ends)
+      : text_(text), s_(text.data()), n_(text.size()), ends_(ends) {}
 
   std::optional<SyntaxFault> run() {
     State state = State::Value;
@@ -534,11 +535,8 @@ class SyntaxChecker {
     next = State::AfterValue;
     const char c = s_[i_];
     switch (c) {
-      case '"': {
-        const StringScan scan = check_string(s_, n_, i_ + 1);
-        i_ = scan.end;
-        return scan.fault;
-      }
+      case '"':
+        return string();
       case '[':
         return open(Frame::Array, next);
       case '{':
@@ -594,11 +592,18 @@ class SyntaxChecker {
     return std::nullopt;
   }
 
+  // At an opening quote.
+  std::optional<SyntaxFault> string() {
+    const std::size_t pos = i_ + 1;
+    const StringScan scan = check_string(s_, n_, pos);
+    i_ = scan.end;
+    if (!scan.fault && ends_ && scan.end - pos > StringEnds::kMinLength) ends_->note(pos, scan.end);
+    return scan.fault;
+  }
+
   // At the opening quote of a member name.
   std::optional<SyntaxFault> key(State& next) {
-    const StringScan scan = check_string(s_, n_, i_ + 1);
-    i_ = scan.end;
-    if (scan.fault) return scan.fault;
+    if (auto fault = string()) return fault;
     skip_white_space();
     if (i_ == n_) return at_peek(SyntaxError::EofWhileParsingObject);
     if (s_[i_] != ':') return at_peek(SyntaxError::ExpectedColon);
@@ -652,6 +657,7 @@ class SyntaxChecker {
   const char* s_;
   std::size_t n_;
   std::size_t i_ = 0;
+  StringEnds* ends_;
   std::array<Frame, kNestingLimit> stack_{};
   int depth_ = 0;
 };
@@ -706,8 +712,14 @@ std::string format_float(double f) {
 
 }  // namespace
 
-std::optional<SyntaxFault> check_syntax(std::string_view text) {
-  return SyntaxChecker(text).run();
+std::size_t StringEnds::find(std::size_t pos) const {
+  const auto it =
+      std::lower_bound(ends_.begin(), ends_.end(), std::pair<std::size_t, std::size_t>{pos, 0});
+  return it != ends_.end() && it->first == pos ? it->second : 0;
+}
+
+std::optional<SyntaxFault> check_syntax(std::string_view text, StringEnds* ends) {
+  return SyntaxChecker(text, ends).run();
 }
 
 NumberScan scan_number(std::string_view text, std::size_t pos) {
@@ -719,7 +731,10 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-std::size_t string_end(std::string_view text, std::size_t pos) {
+std::size_t string_end(std::string_view text, std::size_t pos, const StringEnds* ends) {
+  if (ends) {
+    if (const std::size_t noted = ends->find(pos)) return noted;
+  }
   const char* s = text.data();
   const std::size_t n = text.size();
   std::size_t from = pos;
@@ -735,11 +750,11 @@ std::size_t string_end(std::string_view text, std::size_t pos) {
   return n;
 }
 
-std::size_t value_end(std::string_view text, std::size_t pos) {
+std::size_t value_end(std::string_view text, std::size_t pos, const StringEnds* ends) {
   const std::size_t n = text.size();
   if (pos >= n) return n;
   const char c = text[pos];
-  if (c == '"') return string_end(text, pos + 1);
+  if (c == '"') return string_end(text, pos + 1, ends);
   if (c == 'n' || c == 't') return std::min(pos + 4, n);
   if (c == 'f') return std::min(pos + 5, n);
   if (c == '[' || c == '{') {
@@ -748,7 +763,7 @@ std::size_t value_end(std::string_view text, std::size_t pos) {
     while (i < n) {
       const char b = text[i];
       if (b == '"') {
-        i = string_end(text, i + 1);
+        i = string_end(text, i + 1, ends);
         continue;
       }
       if (b == '[' || b == '{') {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace inkpress::json {
 
@@ -45,9 +47,22 @@ struct SyntaxFault {
 // Containers may nest this many levels minus one.
 inline constexpr int kNestingLimit = 128;
 
+// Where the long strings of a text end, noted by the syntax check so that later walks over
+// the text need not scan them again. Kept in text order.
+class StringEnds {
+ public:
+  static constexpr std::size_t kMinLength = 64;
+  void note(std::size_t pos, std::size_t end) { ends_.emplace_back(pos, end); }
+  // One past the closing quote of the string whose content starts at pos, or 0 if not noted.
+  std::size_t find(std::size_t pos) const;
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> ends_;
+};
+
 // Checks that text holds exactly one JSON value, optionally surrounded by white space, with
 // containers nested less than kNestingLimit deep and strings of valid UTF-8.
-std::optional<SyntaxFault> check_syntax(std::string_view text);
+std::optional<SyntaxFault> check_syntax(std::string_view text, StringEnds* ends = nullptr);
 
 // " at line L column C" for a byte offset in text.
 std::string position_suffix(std::string_view text, std::size_t at);
@@ -76,9 +91,9 @@ inline bool is_white_space(char c) {
 }
 std::size_t skip_white_space(std::string_view text, std::size_t pos);
 // One past the value that starts at pos.
-std::size_t value_end(std::string_view text, std::size_t pos);
+std::size_t value_end(std::string_view text, std::size_t pos, const StringEnds* ends = nullptr);
 // One past the closing quote of the string whose content starts at pos.
-std::size_t string_end(std::string_view text, std::size_t pos);
+std::size_t string_end(std::string_view text, std::size_t pos, const StringEnds* ends = nullptr);
 // The content of the string [pos, end - 1) with its escapes resolved, replacing out.
 void decode_string(std::string_view text, std::size_t pos, std::size_t end, std::string& out);
 

@@ -106,11 +106,11 @@ std::string one_of(std::span<const VariantSpec> variants) {
 
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : text_(text) {}
+  Decoder(std::string_view text, const json::StringEnds& ends) : text_(text), ends_(&ends) {}
 
   MaybeFault request(InputMessage& out) {
     const std::size_t begin = json::skip_white_space(text_, 0);
-    const Value value{begin, json::value_end(text_, begin)};
+    const Value value{begin, json::value_end(text_, begin, ends_)};
     std::size_t variant = 0;
     FieldValues fields;
     if (auto fault = tagged(value, kRequestSpec, variant, fields)) return fault;
@@ -138,12 +138,13 @@ class Decoder {
   // Walks the members of the object whose '{' is at `open`.
   class Members {
    public:
-    Members(std::string_view text, std::size_t open) : text_(text), i_(open + 1) {}
+    Members(std::string_view text, const json::StringEnds* ends, std::size_t open)
+        : text_(text), ends_(ends), i_(open + 1) {}
     bool next(Member& member) {
       i_ = json::skip_white_space(text_, i_);
       if (text_[i_] == ',') i_ = json::skip_white_space(text_, i_ + 1);
       if (text_[i_] == '}') return false;
-      const std::size_t key_end = json::string_end(text_, i_ + 1);
+      const std::size_t key_end = json::string_end(text_, i_ + 1, ends_);
       member.long_key = key_end - i_ - 2 > 6 * kLongestName;  // an escape spans at most 6 bytes
       if (member.long_key) {
         member.name.clear();
@@ -152,31 +153,34 @@ class Decoder {
       }
       i_ = json::skip_white_space(text_, key_end) + 1;  // past ':'
       const std::size_t begin = json::skip_white_space(text_, i_);
-      member.value = Value{begin, json::value_end(text_, begin)};
+      member.value = Value{begin, json::value_end(text_, begin, ends_)};
       i_ = member.value.end;
       return true;
     }
 
    private:
     std::string_view text_;
+    const json::StringEnds* ends_;
     std::size_t i_;
   };
 
   // Walks the elements of the array whose '[' is at `open`.
   class Elements {
    public:
-    Elements(std::string_view text, std::size_t open) : text_(text), i_(open + 1) {}
+    Elements(std::string_view text, const json::StringEnds* ends, std::size_t open)
+        : text_(text), ends_(ends), i_(open + 1) {}
     bool next(Value& value) {
       i_ = json::skip_white_space(text_, i_);
       if (text_[i_] == ',') i_ = json::skip_white_space(text_, i_ + 1);
       if (text_[i_] == ']') return false;
-      value = Value{i_, json::value_end(text_, i_)};
+      value = Value{i_, json::value_end(text_, i_, ends_)};
       i_ = value.end;
       return true;
     }
 
    private:
     std::string_view text_;
+    const json::StringEnds* ends_;
     std::size_t i_;
   };
 
@@ -268,7 +272,7 @@ class Decoder {
     // One walk keeps the declared members only; a name is kept at most twice, as its second
     // occurrence is already an error.
     std::vector<Member> kept;
-    Members members(text_, v.begin);
+    Members members(text_, ends_, v.begin);
     Member member;
     while (members.next(member)) {
       if (member.long_key || !declared_anywhere(spec, member.name)) continue;
@@ -304,7 +308,7 @@ class Decoder {
 
   MaybeFault tagged_array(const Value& v, const EnumSpec& spec, std::size_t& variant,
                           FieldValues& fields) {
-    Elements elements(text_, v.begin);
+    Elements elements(text_, ends_, v.begin);
     Value element;
     if (!elements.next(element)) return Fault{"missing field `type`", v.end};
     if (auto fault = tag(element, spec, variant)) return fault;
@@ -361,7 +365,7 @@ class Decoder {
 
   MaybeFault strings(const Value& v, std::vector<std::string>& out) {
     if (first(v) != '[') return invalid_type(v, "a sequence");
-    Elements elements(text_, v.begin);
+    Elements elements(text_, ends_, v.begin);
     Value element;
     while (elements.next(element)) {
       if (first(element) != '"') return invalid_type(element, "a string");
@@ -383,7 +387,7 @@ class Decoder {
 
   MaybeFault actions(const Value& v, std::vector<SequenceAction>& out) {
     if (first(v) != '[') return invalid_type(v, "a sequence");
-    Elements elements(text_, v.begin);
+    Elements elements(text_, ends_, v.begin);
     Value element;
     while (elements.next(element)) {
       std::size_t variant = 0;
@@ -412,16 +416,18 @@ class Decoder {
   }
 
   std::string_view text_;
+  const json::StringEnds* ends_;
 };
 
 }  // namespace
 
 Expected<InputMessage> decode_request(std::string_view line) {
-  if (auto fault = json::check_syntax(line)) {
+  json::StringEnds string_ends;
+  if (auto fault = json::check_syntax(line, &string_ends)) {
     return fail(std::string(json::message(fault->error)) + json::position_suffix(line, fault->at));
   }
   InputMessage message;
-  if (auto fault = Decoder(line).request(message)) {
+  if (auto fault = Decoder(line, string_ends).request(message)) {
     return fail(fault->message + json::position_suffix(line, fault->at));
   }
   return message;

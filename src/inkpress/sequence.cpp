@@ -180,11 +180,11 @@ struct ActionRunner {
 
 // Only plain text comes back after a paste, and never after an image paste.
 bool restores_clipboard(const std::vector<SequenceAction>& actions) {
-  const auto is = [](std::size_t index) {
-    return [index](const SequenceAction& a) { return a.index() == index; };
+  const auto has = [&actions](auto predicate) {
+    return std::any_of(actions.begin(), actions.end(), predicate);
   };
-  return std::any_of(actions.begin(), actions.end(), is(1)) &&
-         std::none_of(actions.begin(), actions.end(), is(2));
+  return has([](const SequenceAction& a) { return std::holds_alternative<PasteText>(a); }) &&
+         !has([](const SequenceAction& a) { return std::holds_alternative<PasteImage>(a); });
 }
 
 std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& actions,

@@ -13,9 +13,9 @@ namespace quillpick {
 
 // Either text (with its HTML if any) and no paths, or paths and neither text nor HTML.
 struct ClipboardCaptureResult {
-  std::optional<std::string> text;
-  std::optional<std::string> html;
-  std::vector<std::string> filePaths;
+  std::optional<std::string> text = std::nullopt;
+  std::optional<std::string> html = std::nullopt;
+  std::vector<std::string> filePaths = {};
 };
 
 // The key that types "c" on the usual (ANSI) key position, used when the keyboard layout has

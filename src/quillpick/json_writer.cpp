@@ -1,6 +1,6 @@
 #include "quillpick/json_writer.h"
 
-#include <utf8proc.h>
+#include <array>
 
 namespace quillpick {
 namespace {
@@ -32,37 +32,77 @@ void appendControlEscape(std::string& out, unsigned char byte) {
   }
 }
 
+// ASCII that is written as it is: everything from space up except '"', '\\' and '/'.
+constexpr std::array<bool, 256> makePlainAscii() {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\' && c != '/';
+  return table;
+}
+constexpr std::array<bool, 256> kPlainAscii = makePlainAscii();
+
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (no overlong forms, no surrogates, nothing
+// above U+10FFFF), or 0.
+std::size_t validSequenceLength(const unsigned char* p, std::size_t left) {
+  const unsigned char lead = p[0];
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < length || p[1] < low || p[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!isContinuation(p[i])) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
+  while (pos < size) {
+    std::size_t run = pos;
+    while (run < size && kPlainAscii[bytes[run]]) ++run;
+    out.append(text.data() + pos, run - pos);
+    pos = run;
+    if (pos == size) break;
+    const unsigned char byte = bytes[pos];
     if (byte < 0x80) {
       if (byte < 0x20) {
         appendControlEscape(out, byte);
-      } else if (byte == '"' || byte == '\\' || byte == '/') {
-        out += '\\';
-        out += static_cast<char>(byte);
       } else {
+        out += '\\';
         out += static_cast<char>(byte);
       }
       ++pos;
       continue;
     }
-    utf8proc_int32_t cp = -1;
-    const std::size_t window = text.size() - pos < 4 ? text.size() - pos : 4;
-    const utf8proc_ssize_t length =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                         static_cast<utf8proc_ssize_t>(window), &cp);
-    if (length <= 0) {
+    const std::size_t length = validSequenceLength(bytes + pos, size - pos);
+    if (length == 0) {
       out += kReplacementUtf8;
       ++pos;
       continue;
     }
-    out.append(text.data() + pos, static_cast<std::size_t>(length));
-    pos += static_cast<std::size_t>(length);
+    out.append(text.data() + pos, length);
+    pos += length;
   }
   out += '"';
 }

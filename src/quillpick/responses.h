@@ -14,15 +14,15 @@ namespace quillpick {
 
 struct SuccessResponse {
   const bool success = true;
-  std::optional<std::string> text;
-  std::string method;
-  std::optional<std::string> html;
-  std::optional<std::vector<std::string>> file_paths;
+  std::optional<std::string> text = std::nullopt;
+  std::string method = {};
+  std::optional<std::string> html = std::nullopt;
+  std::optional<std::vector<std::string>> file_paths = std::nullopt;
 };
 
 struct ErrorResponse {
   const bool success = false;
-  std::string error;
+  std::string error = {};
 };
 
 std::string encodeResponse(const SuccessResponse& response);

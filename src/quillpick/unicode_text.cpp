@@ -38,6 +38,16 @@ std::size_t graphemeCount(std::string_view utf8) {
   utf8proc_int32_t state = 0;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    // Two ASCII characters are always two clusters, except CR LF; the rule state after an ASCII
+    // character is the same as a fresh start.
+    if (byte < 0x80 && previous >= 0 && previous < 0x80) {
+      if (!(previous == '\r' && byte == '\n')) ++count;
+      previous = byte;
+      state = 0;
+      ++pos;
+      continue;
+    }
     std::size_t length = 0;
     const utf8proc_int32_t cp = decodeAt(utf8.substr(pos), length);
     pos += length;

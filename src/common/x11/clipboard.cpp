@@ -207,7 +207,11 @@ class ClipboardImpl {
     std::future<ClipboardError> done;
     {
       std::lock_guard lock(mutex_);
-      if (serving_lost_) return std::string("the connection to the X server was lost");
+      if (serving_lost_) {
+        return std::string(
+            "cannot take the clipboard selection: the connection to the X server "
+            "was lost");
+      }
       requests_.push_back({std::move(content), {}});
       done = requests_.back().done.get_future();
     }
@@ -218,7 +222,9 @@ class ClipboardImpl {
     if (done.wait_for(kAcquireWaitLimit) != std::future_status::ready) {
       return std::string("timed out waiting for the clipboard ownership to be confirmed");
     }
-    return done.get();
+    auto error = done.get();
+    if (error) return "cannot take the clipboard selection: " + *error;
+    return std::nullopt;
   }
 
   // Runs `read` on our own content while we own the selection, else on its owner.
@@ -359,8 +365,10 @@ class ClipboardImpl {
 };
 
 Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
+// The one instance is never destroyed (its serving thread runs until the process ends); should
+// one ever be, the serving thread must keep its state.
 Clipboard::~Clipboard() {
-  impl_.release();
+  static_cast<void>(impl_.release());
 }
 
 ClipboardResult<Clipboard*> Clipboard::instance() {

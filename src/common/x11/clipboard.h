@@ -111,7 +111,8 @@ class Clipboard {
   // Keeps what we own pasteable after the process exits: hands it to the clipboard keeper
   // program (found next to the running executable, see set_keeper_path), which takes the
   // selection only while it is still ours (or nobody's) and serves it until another program
-  // takes it. Returns within about a second whatever happens; does nothing when we do not own
+  // takes it. Waits for the keeper to confirm that it owns the selection (tens of milliseconds;
+  // two seconds at most, whatever happens); does nothing when we do not own
   // the selection. Call it right before the process exits. The error text says why nothing
   // was handed over (no keeper program, ...); callers normally only log it.
   ClipboardError persist_on_exit();

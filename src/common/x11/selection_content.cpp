@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,8 +20,13 @@ void add_text_formats(Content& content, std::string_view text) {
   content.formats.push_back({"TEXT", "UTF8_STRING", utf8});
   // STRING is Latin-1 by definition; a text it cannot carry is not offered that way at all
   // rather than offered damaged.
-  if (auto latin1 = utf8_to_latin1(text)) {
-    content.formats.push_back({"STRING", "STRING", share(*latin1)});
+  bool ascii = std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    content.formats.push_back({"STRING", "STRING", utf8});
+  } else if (auto latin1 = utf8_to_latin1(text)) {
+    content.formats.push_back(
+        {"STRING", "STRING", std::make_shared<const std::string>(std::move(*latin1))});
   }
 }
 
@@ -115,7 +121,9 @@ bool get_bytes(std::string_view& in, std::string_view& bytes) {
   return true;
 }
 
-constexpr std::string_view kSerialMagic = "selection-content-1\n";
+constexpr std::string_view kSerialMagic = "selection-content-2\n";
+// In place of a format's bytes: the index of an earlier format with the very same bytes.
+constexpr std::uint64_t kNewBytes = ~std::uint64_t{0};
 
 }  // namespace
 
@@ -187,13 +195,22 @@ PngResult encode_png(std::uint32_t width, std::uint32_t height,
 }
 
 std::optional<std::string> utf8_to_latin1(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    auto cp = next_code_point(utf8, pos);
-    if (!cp || *cp > 0xFF) return std::nullopt;
-    out += static_cast<char>(*cp);
+  // Code points up to U+00FF are ASCII bytes or two-byte sequences led by C2 or C3; anything
+  // else is beyond Latin-1 (or not UTF-8 at all).
+  std::string out(utf8.size(), '\0');
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out[length++] = static_cast<char>(lead);
+      continue;
+    }
+    if ((lead != 0xC2 && lead != 0xC3) || i + 1 >= utf8.size()) return std::nullopt;
+    auto next = static_cast<unsigned char>(utf8[++i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    out[length++] = static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
   }
+  out.resize(length);
   return out;
 }
 
@@ -237,10 +254,16 @@ std::vector<std::string> uri_list_lines(std::string_view list) {
 std::string serialize(const Content& content) {
   std::string out(kSerialMagic);
   put_u64(out, content.formats.size());
-  for (const auto& format : content.formats) {
+  for (std::size_t i = 0; i < content.formats.size(); ++i) {
+    const Format& format = content.formats[i];
     put_bytes(out, format.target);
     put_bytes(out, format.type);
-    put_bytes(out, *format.data);
+    std::uint64_t same_as = kNewBytes;
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (content.formats[earlier].data == format.data) same_as = earlier;
+    }
+    put_u64(out, same_as);
+    if (same_as == kNewBytes) put_bytes(out, *format.data);
   }
   return out;
 }
@@ -253,16 +276,20 @@ std::shared_ptr<const Content> deserialize(std::string_view bytes) {
   auto content = std::make_shared<Content>();
   for (std::uint64_t i = 0; i < count; ++i) {
     std::string_view target, type, data;
-    if (!get_bytes(bytes, target) || !get_bytes(bytes, type) || !get_bytes(bytes, data)) {
+    std::uint64_t same_as = 0;
+    if (!get_bytes(bytes, target) || !get_bytes(bytes, type) || !get_u64(bytes, same_as)) {
       return nullptr;
     }
-    // Formats that shared bytes in the sender share them here too.
     std::shared_ptr<const std::string> shared;
-    for (const auto& earlier : content->formats) {
-      if (*earlier.data == data) shared = earlier.data;
+    if (same_as == kNewBytes) {
+      if (!get_bytes(bytes, data)) return nullptr;
+      shared = share(data);
+    } else if (same_as < i) {
+      shared = content->formats[same_as].data;
+    } else {
+      return nullptr;
     }
-    content->formats.push_back(
-        {std::string(target), std::string(type), shared ? shared : share(data)});
+    content->formats.push_back({std::string(target), std::string(type), std::move(shared)});
   }
   if (!bytes.empty()) return nullptr;
   return content;

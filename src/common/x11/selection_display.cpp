@@ -15,9 +15,10 @@ namespace {
 // Protocol errors on our connections are tolerated; errors on anybody else's connections go
 // to whatever handler was installed before ours.
 std::mutex tolerant_mutex;
+// Never destroyed: the serving thread may still meet an error while the process exits.
 std::set<Display*>& tolerant_displays() {
-  static std::set<Display*> displays;
-  return displays;
+  static auto* displays = new std::set<Display*>;
+  return *displays;
 }
 XErrorHandler previous_error_handler = nullptr;
 
@@ -31,14 +32,18 @@ int tolerate_error(Display* display, XErrorEvent* error) {
 
 void install_error_handler_once() {
   static std::once_flag once;
-  std::call_once(once, [] { previous_error_handler = XSetErrorHandler(tolerate_error); });
+  std::call_once(once, [] {
+    // Connections are used from several threads (one each); Xlib's own globals need this.
+    XInitThreads();
+    previous_error_handler = XSetErrorHandler(tolerate_error);
+  });
 }
 
 // Xlib calls this instead of exiting the process when the server connection breaks.
 std::mutex lost_mutex;
 std::set<Display*>& lost_displays() {
-  static std::set<Display*> displays;
-  return displays;
+  static auto* displays = new std::set<Display*>;
+  return *displays;
 }
 void mark_connection_lost(Display* display, void*) {
   std::lock_guard lock(lost_mutex);

@@ -19,7 +19,9 @@ extern char** environ;
 namespace common::x11::selection {
 namespace {
 
-constexpr auto kHandoverTimeout = std::chrono::milliseconds(1000);
+// Normally a few tens of milliseconds; the limit only bounds a keeper that hangs, and leaves
+// room for a loaded machine to start a process and pass it megabytes.
+constexpr auto kHandoverTimeout = std::chrono::milliseconds(1500);
 
 std::string system_error(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
@@ -39,6 +41,20 @@ bool send_all(int fd, const std::string& payload, std::chrono::steady_clock::tim
     if (n > 0) sent += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The keeper's one-byte answer once it has decided; nothing at EOF or the deadline.
+bool receive_answer(int fd, char& answer, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t n = recv(fd, &answer, 1, 0);
+    if (n == 1) return true;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+  }
 }
 
 // The keeper detaches by forking once it has read its input; reap the parent it leaves.
@@ -112,10 +128,15 @@ std::optional<std::string> hand_to_keeper(const std::string& keeper_path, Window
   }
   fcntl(sockets[0], F_SETFL, O_NONBLOCK);
   bool sent = send_all(sockets[0], payload, deadline);
+  if (sent) shutdown(sockets[0], SHUT_WR);
+  char answer = 0;
+  bool answered = sent && receive_answer(sockets[0], answer, deadline);
   close(sockets[0]);
   if (!sent) kill(pid, SIGKILL);  // still reading: it has not detached yet, so pid is the keeper
   reap(pid, deadline + std::chrono::milliseconds(500));
   if (!sent) return "the clipboard keeper did not take the clipboard content in time";
+  if (!answered) return "the clipboard keeper did not confirm that it keeps the clipboard";
+  if (answer != kKeeperOwns) return "the clipboard changed hands before the keeper could keep it";
   return std::nullopt;
 }
 

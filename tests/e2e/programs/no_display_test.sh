@@ -4,11 +4,12 @@ set -euo pipefail
 bin="${E2E_BIN_DIR:?}"
 unset DISPLAY
 
-answers=$(printf '%s\n' '{"type":"ping"}' \
+answers=$(printf '%s\n' '{"type":"ping"}' '{"type":"test_accessibility"}' \
   '{"type":"execute","actions":[{"type":"key_press","key":"a"}]}' \
   '{"type":"execute","actions":[{"type":"paste_text","text":"x"}]}' |
   timeout 20 "$bin/inkpress" 2>/dev/null)
 expected='{"type":"pong"}
+{"type":"done","success":false,"error":"Accessibility not granted: cannot open the X display: DISPLAY is not set"}
 {"type":"done","success":false,"error":"Clipboard error: The selected clipboard is not supported with the current system configuration."}
 {"type":"done","success":false,"error":"Clipboard error: The selected clipboard is not supported with the current system configuration."}'
 [[ "$answers" == "$expected" ]] || { echo "FAIL: inkpress answered: $answers" >&2; exit 1; }

@@ -5,6 +5,7 @@
 //
 //   x11-clipboard-keeper --previous-owner WINDOW   < serialized content
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "common/x11/selection_content.h"
 #include "common/x11/selection_display.h"
+#include "common/x11/selection_keeper.h"
 #include "common/x11/selection_server.h"
 
 namespace sel = common::x11::selection;
@@ -38,18 +40,35 @@ bool detach() {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid > 0) _exit(0);
-  return true;
+  // Hold no directory busy for as long as we live.
+  return chdir("/") == 0;
+}
+
+// Tells the program that started us (reading the other end of our standard input) what we
+// decided, and lets go of that socket.
+void answer(char decision) {
+  if (write(STDIN_FILENO, &decision, 1) < 0) {
+    // It gave up waiting; nothing to tell.
+  }
+  int null = open("/dev/null", O_RDONLY);
+  if (null >= 0) {
+    dup2(null, STDIN_FILENO);
+    close(null);
+  }
 }
 
 int serve(Window previous_owner, std::shared_ptr<const sel::Content> content) {
   auto connection = sel::Connection::open();
-  if (!connection) return 1;
+  if (!connection) {
+    answer(sel::kKeeperDeclined);
+    return 1;
+  }
   sel::Server server(*connection);
   const std::vector<Window> allowed_owners = {previous_owner, None};
-  if (server.acquire(std::move(content), sel::deadline_in(std::chrono::seconds(5)),
-                     &allowed_owners)) {
-    return 0;
-  }
+  bool owns = !server.acquire(std::move(content), sel::deadline_in(std::chrono::seconds(5)),
+                              &allowed_owners);
+  answer(owns ? sel::kKeeperOwns : sel::kKeeperDeclined);
+  if (!owns) return 0;
   Display* display = connection->display();
   while (connection->alive() && (server.content() || server.transfers_in_flight())) {
     while (XPending(display) > 0) {

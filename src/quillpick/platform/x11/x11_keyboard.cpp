@@ -111,9 +111,13 @@ std::vector<KeyCode> X11Keyboard::modifier_keys_for(std::uint64_t flags) {
     if (auto stroke = map->find_keysym(keysym)) return stroke->keycode;
     return map->key_for_modifier(mask);
   };
+  // A modifier the user still holds is already in effect; pressing and releasing it again
+  // would leave the server counting it as up while the key is still physically down.
+  const unsigned int held = common::x11::held_modifier_mask(display_.get());
   std::vector<KeyCode> keys;
-  auto add = [&keys](std::optional<KeyCode> key) {
-    if (key && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+  auto add = [&keys, map, held](std::optional<KeyCode> key) {
+    if (!key || (map->modifiers_of_key(*key) & held) != 0) return;
+    if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
   };
   if ((flags & kFlagCommand) != 0) {
     add(key_of(XK_Control_L, ControlMask));

@@ -29,9 +29,9 @@ class X11Keyboard final : public Keyboard {
   std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
                                              bool key_down) override;
   void set_flags(KeyEvent& event, std::uint64_t flags) override;
-  // A key-down presses the modifier keys of its flags first (kFlagCommand: Control, with Shift
-  // when a terminal emulator is frontmost), then the key; the key-up releases the key, then
-  // the modifier keys its key-down pressed.
+  // A key-down presses the modifier keys of its flags that are not held already (kFlagCommand:
+  // Control, with Shift when a terminal emulator is frontmost), then the key; the key-up releases
+  // the key, then the modifier keys its key-down pressed.
   void post(KeyEvent& event) override;
 
  private:

@@ -26,6 +26,11 @@ namespace inkpress::testing {
 // time and in a fixed order relative to the driver. A background thread that has been started
 // but has not yet begun its first sleep is unknown to the clock: wait for it with
 // wait_for_background_sleepers() before moving time on.
+//
+// A text paste schedules a deferred clipboard restore, whose thread uses the platform, when the
+// clipboard held plain text before the paste (it holds none at the start). A test that lets that
+// happen calls control_background_threads() first and lets the restore run out (advance_ms past
+// 900 ms) before the FakePlatform goes away.
 class VirtualClock final : public Clock {
  public:
   // 2026-01-01 12:00:00.000 UTC, so log timestamps are predictable.

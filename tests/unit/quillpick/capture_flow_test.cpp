@@ -1,0 +1,141 @@
+// "get-selection" end to end on the test double: which route runs, what is printed, what is
+// logged with which durations, and what happens to the pasteboard.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quillpick/capture_flow.h"
+#include "support/fake_platform.h"
+
+namespace quillpick {
+namespace {
+
+using testing::CopyReaction;
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::IsEmpty;
+using testing::PasteboardContent;
+
+SelectedTextQuery selection(std::string text) {
+  return SelectedTextQuery{SelectedTextQuery::Outcome::Text, 0, std::move(text)};
+}
+
+class GetSelection : public ::testing::Test {
+ protected:
+  std::string run() {
+    testing::CapturedOutput out;
+    getSelection(platform_, out.stream());
+    return out.text();
+  }
+  FakePlatform platform_;
+};
+
+TEST_F(GetSelection, NotTrustedAnswersPermissionErrorAndLooksNoFurther) {
+  platform_.set_trusted(false);
+  platform_.set_pasteboard(PasteboardContent{.text = "keep"});
+  EXPECT_EQ(run(),
+            "{\"success\":false,\"error\":\"Accessibility permission required - please grant in "
+            "System Settings > Privacy & Security > Accessibility\"}\n");
+  EXPECT_THAT(platform_.log_lines(), ElementsAre(testing::logged("Starting get-selection"),
+                                                 testing::logged("AXIsProcessTrusted: false")));
+  EXPECT_THAT(platform_.events(), IsEmpty());
+  EXPECT_EQ(platform_.accessibility_queries(), 0);
+}
+
+TEST_F(GetSelection, AccessibilitySuccessPrintsTextOnlyAndLeavesPasteboardAlone) {
+  platform_.set_selected_text_query(
+      selection(" a/b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\n"));
+  platform_.stall("frontmost", 0.2);
+  platform_.stall("selected text", 0.05);
+  EXPECT_EQ(run(),
+            "{\"success\":true,\"text\":\" a\\/b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\\n\","
+            "\"method\":\"accessibility\"}\n");
+  // The success duration counts from the start, the lookup of the frontmost application included.
+  EXPECT_THAT(platform_.log_lines(),
+              ElementsAre(testing::logged("Starting get-selection"),
+                          testing::logged("AXIsProcessTrusted: true"),
+                          testing::logged("Frontmost app: org.example.editor, finder=false"),
+                          testing::logged("Trying accessibility API..."),
+                          testing::logged("Accessibility: Got 7 chars"),
+                          testing::logged("SUCCESS via accessibility in 0.250s")));
+  EXPECT_THAT(platform_.events(), IsEmpty());
+}
+
+TEST_F(GetSelection, FileManagerSkipsAccessibilityAndReportsPathsOnly) {
+  platform_.set_frontmost("file-manager");
+  platform_.set_selected_text_query(selection("never asked"));
+  platform_.on_copy(
+      CopyReaction{.content = {.text = "a.txt",
+                               .url_objects = std::vector<UrlObject>{{true, "/home/u/a.txt"}}}});
+  EXPECT_EQ(run(),
+            "{\"success\":true,\"method\":\"cgevent\",\"file_paths\":[\"\\/home\\/u\\/a.txt\"]}\n");
+  EXPECT_EQ(platform_.accessibility_queries(), 0);
+  const auto& lines = platform_.log_lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], testing::logged("Frontmost app: file-manager, finder=true"));
+  EXPECT_EQ(lines[3], testing::logged("Finder detected, skipping accessibility API and using "
+                                      "CGEvent copy for file paths"));
+  EXPECT_EQ(lines[4], testing::logged("Starting CGEvent method..."));
+}
+
+TEST_F(GetSelection, FailedAccessibilityFallsBackToCopy) {
+  struct Case {
+    const char* name;
+    SelectedTextQuery query;
+    const char* accessibility_line;
+  };
+  const std::vector<Case> cases = {
+      {"empty selection", selection(""), "Accessibility: Selected text is empty"},
+      {"no focused element",
+       {SelectedTextQuery::Outcome::NoFocusedElement, -25204, ""},
+       "Accessibility: Could not get focused element (error: -25204)"},
+      {"no selected text attribute",
+       {SelectedTextQuery::Outcome::NoSelectedText, -25205, ""},
+       "Accessibility: Could not get selected text (error: -25205)"},
+      {"value not a string",
+       {SelectedTextQuery::Outcome::NoSelectedText, 0, ""},
+       "Accessibility: Could not get selected text (error: 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.set_selected_text_query(c.query);
+    platform.stall("frontmost", 1.0);
+    platform.stall("selected text", 0.125);
+    platform.on_copy(CopyReaction{.content = {.text = "copied"}});
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(), "{\"success\":true,\"text\":\"copied\",\"method\":\"cgevent\"}\n");
+    const auto& lines = platform.log_lines();
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[3], testing::logged("Trying accessibility API..."));
+    EXPECT_EQ(lines[4], testing::logged(c.accessibility_line));
+    // The failure duration is the accessibility attempt alone.
+    EXPECT_EQ(lines[5], testing::logged("Accessibility failed in 0.125s, trying CGEvent"));
+    EXPECT_EQ(lines[6], testing::logged("Starting CGEvent method..."));
+    // 0.05 s before the clear, 0.15 s after the keystroke, 1.125 s before the copy route.
+    EXPECT_EQ(lines.back(), testing::logged("SUCCESS via CGEvent in 0.200s (total: 1.325s)"));
+  }
+}
+
+TEST_F(GetSelection, NoFrontmostApplicationIsUnknownAndTriesAccessibility) {
+  platform_.set_frontmost(std::nullopt);
+  platform_.set_selected_text_query(selection("x"));
+  EXPECT_EQ(run(), "{\"success\":true,\"text\":\"x\",\"method\":\"accessibility\"}\n");
+  EXPECT_EQ(platform_.log_lines()[2], testing::logged("Frontmost app: unknown, finder=false"));
+}
+
+TEST_F(GetSelection, NothingCopiedReportsFailureWithTimings) {
+  platform_.set_selected_text_query(selection(""));
+  EXPECT_EQ(run(), "{\"success\":false,\"error\":\"No text selected or could not copy\"}\n");
+  // 0.05 + 0.15 + five attempts each followed by 0.05; nothing was saved, so nothing restored.
+  const auto& lines = platform_.log_lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
+              ElementsAre(testing::logged("CGEvent: Sent Cmd+C"),
+                          testing::logged("CGEvent: No text copied"),
+                          testing::logged("CGEvent failed in 0.450s"),
+                          testing::logged("FAILED total time: 0.450s")));
+}
+
+}  // namespace
+}  // namespace quillpick
