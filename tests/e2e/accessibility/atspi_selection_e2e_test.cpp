@@ -3,6 +3,7 @@
 //   AtspiSelection   session with accessibility on (E2E_A11Y=1)
 //   AtspiBusSwitch   session with accessibility off
 //   AtspiNoBus       no session bus at all
+//   AtspiBareBus     a session bus on which nothing has started the accessibility bus yet
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -167,6 +168,21 @@ TEST(AtspiNoBus, NoSessionBusGivesNoBusAtOnce) {
   EXPECT_LT(took, 100ms);
   EXPECT_FALSE(accessibility_bus_enabled());
   EXPECT_FALSE(enable_accessibility_bus());
+}
+
+TEST(AtspiBareBus, TheQueryDoesNotStartTheAccessibilityBusButEnablingDoes) {
+  auto started = std::chrono::steady_clock::now();
+  SelectedTextQuery query = query_focused_selection(1234);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(query.error_code, kAtspiNoAccessibilityBus);
+  EXPECT_LT(took, 200ms);
+  EXPECT_FALSE(accessibility_bus_enabled()) << "reading the switch must not start the service";
+
+  EXPECT_TRUE(enable_accessibility_bus(5s)) << "the session bus starts the service on demand";
+  EXPECT_TRUE(accessibility_bus_enabled());
+  query = query_focused_selection(1234);
+  EXPECT_EQ(query.outcome, Outcome::NoFocusedElement);
+  EXPECT_EQ(query.error_code, kAtspiNoApplication) << "the bus is there now, the pid is not";
 }
 
 }  // namespace
