@@ -1,8 +1,9 @@
 // One accessibility-route query, as a process: the unit that the route costs inside a one-shot
 // program, for timing with hyperfine and for poking at real applications by hand.
-//   e2e_atspi_query [--pid PID] [--timeout-ms MS] [--print-text] [--time]
+//   e2e_atspi_query [--pid PID] [--timeout-ms MS] [--print-text] [--time] [--no-query]
 // Prints "text <bytes>" (and the text itself with --print-text) or "failure <outcome> <code>";
-// --time adds the query's own duration ("query <ms> ms", without process start) on stderr.
+// --time adds the query's own duration ("query <ms> ms", without process start) on stderr;
+// --no-query exits before the query (the cost of starting a process with these libraries).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::chrono::milliseconds timeout = quillpick::x11::kAtspiCallTimeout;
   bool print_text = false;
   bool print_time = false;
+  bool no_query = false;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--pid") == 0 && index + 1 < argc) {
       pid = std::atoi(argv[++index]);
@@ -25,12 +27,16 @@ int main(int argc, char** argv) {
       print_text = true;
     } else if (std::strcmp(argv[index], "--time") == 0) {
       print_time = true;
+    } else if (std::strcmp(argv[index], "--no-query") == 0) {
+      no_query = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--pid PID] [--timeout-ms MS] [--print-text] [--time]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--pid PID] [--timeout-ms MS] [--print-text] [--time] [--no-query]\n",
                    argv[0]);
       return 2;
     }
   }
+  if (no_query) return 0;
   using Outcome = quillpick::SelectedTextQuery::Outcome;
   auto started = std::chrono::steady_clock::now();
   auto query = quillpick::x11::query_focused_selection(pid, timeout);

@@ -3,11 +3,13 @@
 //   AtspiSelection   session with accessibility on (E2E_A11Y=1)
 //   AtspiBusSwitch   session with accessibility off
 //   AtspiNoBus       no session bus at all
+//   AtspiBareBus     a session bus on which nothing has started the accessibility bus yet
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "quillpick/platform/x11/atspi_focus_search.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "textwin_process.h"
 
@@ -64,6 +66,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   "w\u00f6rld \U0001F44D\U0001F3FD"},
                     SelectionCase{"NothingSelected", "some text", "4:4", ""}),
     [](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+
+// Toolkits without the Collection interface get the bounded walk; GTK has the interface, so
+// the walk is forced here.
+TEST(AtspiSelection, TheFallbackWalkFindsTheSameFocusedElement) {
+  e2e::TextWindow window(window_with("  walk\nfound ", "0:13"));
+  ASSERT_TRUE(window.ready()) << window.error();
+  ASSERT_EQ(query_until_text(window.pid()).text, "  walk\nfound ");
+  SelectedTextQuery query =
+      query_focused_selection(window.pid(), kAtspiCallTimeout, FocusSearch::WalkOnly);
+  ASSERT_EQ(query.outcome, Outcome::Text) << "error code " << query.error_code;
+  EXPECT_EQ(query.text, "  walk\nfound ");
+
+  e2e::TextWindow front(window_with("in front", "0:2"));
+  ASSERT_TRUE(front.ready()) << front.error();
+  ASSERT_EQ(query_until_text(front.pid()).text, "in");
+  query = query_focused_selection(window.pid(), kAtspiCallTimeout, FocusSearch::WalkOnly);
+  EXPECT_EQ(query.outcome, Outcome::NoFocusedElement);
+  EXPECT_EQ(query.error_code, kAtspiNoFocusedElement);
+}
 
 TEST(AtspiSelection, WithoutAPidTheApplicationWithTheActiveWindowIsUsed) {
   e2e::TextWindow window(window_with("pick me", "5:7"));
@@ -147,6 +168,21 @@ TEST(AtspiNoBus, NoSessionBusGivesNoBusAtOnce) {
   EXPECT_LT(took, 100ms);
   EXPECT_FALSE(accessibility_bus_enabled());
   EXPECT_FALSE(enable_accessibility_bus());
+}
+
+TEST(AtspiBareBus, TheQueryDoesNotStartTheAccessibilityBusButEnablingDoes) {
+  auto started = std::chrono::steady_clock::now();
+  SelectedTextQuery query = query_focused_selection(1234);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(query.error_code, kAtspiNoAccessibilityBus);
+  EXPECT_LT(took, 200ms);
+  EXPECT_FALSE(accessibility_bus_enabled()) << "reading the switch must not start the service";
+
+  EXPECT_TRUE(enable_accessibility_bus(5s)) << "the session bus starts the service on demand";
+  EXPECT_TRUE(accessibility_bus_enabled());
+  query = query_focused_selection(1234);
+  EXPECT_EQ(query.outcome, Outcome::NoFocusedElement);
+  EXPECT_EQ(query.error_code, kAtspiNoApplication) << "the bus is there now, the pid is not";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ query="$bin_dir/e2e_atspi_query"
 e2e_start_textwin --title measure --text $'  a small window\nwith two lines  ' --select 2:20
 e2e_wait_until "the window's selection through accessibility" "$query" --pid "$TEXTWIN_PID"
 "$query" --pid "$TEXTWIN_PID"
-commands=("$query --pid $TEXTWIN_PID" /bin/true)
+commands=("$query --pid $TEXTWIN_PID" "$query --no-query" /bin/true)
 if [[ -x "$bin_dir/quillpick" ]]; then
   answer=$("$bin_dir/quillpick" get-selection 2>/dev/null)
   [[ "$answer" == *'"method":"accessibility"'* ]] || e2e_fail "quillpick answered: $answer"

@@ -61,17 +61,24 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# Polls CONDITION (a command) until it succeeds or the deadline passes; on failure shows the
-# log of the service being waited for.
+# Polls CONDITION (a command) until it succeeds, the service started last has ended, or the
+# deadline passes; on failure shows that service's log.
 #   wait_for DESCRIPTION LOG_FILE CONDITION [ARGS...]
 wait_for() {
   local what=$1 service_log=$2
   shift 2
+  local service=${started_groups[-1]}
   local until=$((SECONDS + deadline_seconds))
   until "$@" >/dev/null 2>&1; do
-    if ((SECONDS >= until)); then
-      log "timed out after ${deadline_seconds}s waiting for $what"
-      [[ -s "$service_log" ]] && sed 's/^/[with-session]   /' "$service_log" >&2
+    local problem=""
+    if ! kill -0 "$service" 2>/dev/null; then
+      problem="the service ended while waiting for $what"
+    elif ((SECONDS >= until)); then
+      problem="timed out after ${deadline_seconds}s waiting for $what"
+    fi
+    if [[ -n "$problem" ]]; then
+      log "$problem"
+      if [[ -s "$service_log" ]]; then sed 's/^/[with-session]   /' "$service_log" >&2; fi
       return 1
     fi
     sleep 0.05
@@ -89,7 +96,9 @@ start_x_server() {
   # The server accepts every cookie of its authority file whatever display number it names, so
   # the cookie can be written before the number is known and filed under that number afterwards.
   xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" \
+  # -noreset: by default the server resets when its last client leaves (a probe such as
+  # xdpyinfo, or setxkbmap), refusing connections meanwhile and forgetting the keyboard layout.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     3>"$session_dir/display" </dev/null >"$session_dir/xvfb.log" 2>&1 &
   started_groups+=($!)
   wait_for "the X server" "$session_dir/xvfb.log" file_has_line "$session_dir/display" || return 1

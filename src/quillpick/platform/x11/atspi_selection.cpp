@@ -7,10 +7,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "quillpick/platform/x11/atspi_focus_search.h"
 #include "quillpick/platform/x11/atspi_session_bus.h"
 
 namespace quillpick::x11 {
@@ -273,19 +275,22 @@ Step<AccessiblePtr> focused_by_walk(AtspiAccessible* window, CallWatch& watch) {
   return {nullptr, kAtspiNoFocusedElement};
 }
 
-Step<AccessiblePtr> focused_in_window(AtspiAccessible* window, CallWatch& watch) {
+Step<AccessiblePtr> focused_in_window(AtspiAccessible* window, CallWatch& watch,
+                                      FocusSearch search) {
+  if (search == FocusSearch::WalkOnly) return focused_by_walk(window, watch);
   bool collection_supported = false;
   auto found = focused_by_collection(window, watch, collection_supported);
   if (found.ok() || collection_supported) return found;
   return focused_by_walk(window, watch);
 }
 
-Step<AccessiblePtr> focused_element(AtspiAccessible* application, CallWatch& watch) {
+Step<AccessiblePtr> focused_element(AtspiAccessible* application, CallWatch& watch,
+                                    FocusSearch search) {
   auto frames = frames_of(application, watch);
   if (!frames.ok()) return {nullptr, frames.error};
   std::int32_t last_error = kAtspiNoFocusedElement;
   for (auto& window : frames.value.windows) {
-    auto found = focused_in_window(window.get(), watch);
+    auto found = focused_in_window(window.get(), watch, search);
     if (found.ok() || found.error == kAtspiCallTimedOut) return found;
     if (found.error != kAtspiNoFocusedElement) last_error = found.error;
   }
@@ -343,21 +348,61 @@ SelectedTextQuery read_selected_text(AtspiAccessible* element, CallWatch& watch)
   return text_of(std::move(selected));
 }
 
-SelectedTextQuery query_connected(std::optional<int> frontmost_pid, CallWatch& watch) {
+SelectedTextQuery query_connected(std::optional<int> frontmost_pid, CallWatch& watch,
+                                  FocusSearch search) {
   AccessiblePtr desktop(atspi_get_desktop(0));
   if (!desktop) return failed(Outcome::NoFocusedElement, kAtspiCallFailed);
   auto application = frontmost_pid ? application_by_pid(desktop.get(), *frontmost_pid, watch)
                                    : application_with_active_window(desktop.get(), watch);
   if (!application.ok()) return failed(Outcome::NoFocusedElement, application.error);
-  auto focused = focused_element(application.value.get(), watch);
+  auto focused = focused_element(application.value.get(), watch, search);
   if (!focused.ok()) return failed(Outcome::NoFocusedElement, focused.error);
   return read_selected_text(focused.value.get(), watch);
+}
+
+struct DispatchedQuery {
+  std::optional<int> frontmost_pid;
+  CallWatch* watch;
+  FocusSearch search;
+  SelectedTextQuery result;
+};
+
+gboolean run_dispatched_query(gpointer data) {
+  auto* query = static_cast<DispatchedQuery*>(data);
+  query->result = query_connected(query->frontmost_pid, *query->watch, query->search);
+  return G_SOURCE_REMOVE;
+}
+
+// Runs the query from inside a main-loop dispatch. After each call the library otherwise
+// dispatches every queued message itself, and the replies it finds there make it open a
+// private connection to each application on the desktop and ask each for its whole accessible
+// tree: work (and waiting, on the frontmost application's connection) out of proportion to
+// one element's selection, growing with every open application. From inside a dispatch it
+// leaves queued messages alone, and every call goes through the accessibility bus.
+SelectedTextQuery query_inside_dispatch(std::optional<int> frontmost_pid, CallWatch& watch,
+                                        FocusSearch search) {
+  DispatchedQuery query{frontmost_pid, &watch, search, {}};
+  GMainContext* context = g_main_context_new();
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(source, run_dispatched_query, &query, nullptr);
+  g_source_attach(source, context);
+  g_main_context_iteration(context, FALSE);
+  g_source_destroy(source);
+  g_source_unref(source);
+  g_main_context_unref(context);
+  return query.result;
 }
 
 }  // namespace
 
 SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
                                           std::chrono::milliseconds call_timeout) {
+  return query_focused_selection(frontmost_pid, call_timeout, FocusSearch::CollectionThenWalk);
+}
+
+SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
+                                          std::chrono::milliseconds call_timeout,
+                                          FocusSearch search) {
   std::lock_guard lock(query_mutex());
   if (!connection().ensure(call_timeout)) {
     return failed(Outcome::NoFocusedElement, kAtspiNoAccessibilityBus);
@@ -365,7 +410,7 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
   // No start-up grace: an application that has only just appeared gets the same short limit.
   atspi_set_timeout(static_cast<gint>(call_timeout.count()), 0);
   CallWatch watch(call_timeout);
-  return query_connected(frontmost_pid, watch);
+  return query_inside_dispatch(frontmost_pid, watch, search);
 }
 
 }  // namespace quillpick::x11

@@ -1,6 +1,6 @@
 #include "quillpick/platform/x11/atspi_session_bus.h"
 
-#include <gio/gio.h>
+#include <dbus/dbus.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,26 +9,30 @@
 
 #include "quillpick/platform/x11/atspi_selection.h"
 
+// Plain libdbus, synchronous: no helper threads to hand work to and back (which costs most of
+// the time on a loaded machine), and every call has its own time limit.
+
 namespace quillpick::x11 {
 namespace {
 
 constexpr const char* kBusName = "org.a11y.Bus";
 constexpr const char* kBusPath = "/org/a11y/bus";
 constexpr const char* kStatusInterface = "org.a11y.Status";
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
+struct MessageUnref {
+  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// Closes as well: a private connection that is only unreferenced stays open.
+struct ConnectionClose {
+  void operator()(DBusConnection* connection) const {
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
   }
 };
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct GVariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using ConnectionPtr = std::unique_ptr<GDBusConnection, GObjectUnref>;
-using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+using ConnectionPtr = std::unique_ptr<DBusConnection, ConnectionClose>;
 
 std::optional<std::string> non_empty_env(const char* name) {
   const char* value = std::getenv(name);
@@ -45,133 +49,114 @@ std::optional<std::string> session_bus_address() {
   std::string socket_path = *runtime_dir + "/bus";
   struct stat info {};
   if (stat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
-  gchar* escaped = g_dbus_address_escape_value(socket_path.c_str());
+  char* escaped = dbus_address_escape_value(socket_path.c_str());
+  if (escaped == nullptr) return std::nullopt;
   std::string address = std::string("unix:path=") + escaped;
-  g_free(escaped);
+  dbus_free(escaped);
   return address;
 }
 
-struct ConnectAttempt {
-  GDBusConnection* connection = nullptr;
-  bool finished = false;
-  bool expired = false;
-};
-
-void on_connected(GObject*, GAsyncResult* result, gpointer data) {
-  auto* attempt = static_cast<ConnectAttempt*>(data);
-  attempt->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
-  attempt->finished = true;
+// Sends `message` and waits at most until `deadline` for the answer; nothing on an error.
+MessagePtr call(DBusConnection* connection, DBusMessage* message,
+                std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (message == nullptr || left.count() <= 0) return nullptr;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(
+      connection, message, static_cast<int>(left.count()), &error);
+  dbus_error_free(&error);
+  return MessagePtr(reply);
 }
 
-gboolean on_connect_deadline(gpointer data) {
-  static_cast<ConnectAttempt*>(data)->expired = true;
-  return G_SOURCE_REMOVE;
-}
-
-// A private connection (closed again by the caller), so that nothing of it outlives the call.
-// The synchronous constructor has no time limit; a hung bus daemon would stall it forever.
-ConnectionPtr connect_session_bus(std::chrono::milliseconds timeout) {
+// A private session bus connection, registered within the deadline. The library's own
+// registration waits with its default timeout of 25 s, so the greeting is sent by hand.
+ConnectionPtr connect_session_bus(std::chrono::steady_clock::time_point deadline) {
   auto address = session_bus_address();
   if (!address) return nullptr;
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
-  ConnectAttempt attempt;
-  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  g_dbus_connection_new_for_address(address->c_str(), flags, nullptr, cancellable, on_connected,
-                                    &attempt);
-  GSource* deadline = g_timeout_source_new(static_cast<guint>(timeout.count()));
-  g_source_set_callback(deadline, on_connect_deadline, &attempt, nullptr);
-  g_source_attach(deadline, context);
-  while (!attempt.finished) {
-    g_main_context_iteration(context, TRUE);
-    // The callback always comes; after a cancel it comes at once with an error.
-    if (attempt.expired && !g_cancellable_is_cancelled(cancellable)) {
-      g_cancellable_cancel(cancellable);
-    }
+  DBusError error;
+  dbus_error_init(&error);
+  ConnectionPtr connection(dbus_connection_open_private(address->c_str(), &error));
+  dbus_error_free(&error);
+  if (!connection) return nullptr;
+  dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
+  MessagePtr hello(dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "Hello"));
+  if (!call(connection.get(), hello.get(), deadline)) return nullptr;
+  return connection;
+}
+
+MessagePtr bus_call(const char* interface, const char* method, bool auto_start,
+                    std::chrono::milliseconds timeout, void (*add_arguments)(DBusMessage*)) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  ConnectionPtr connection = connect_session_bus(deadline);
+  if (!connection) return nullptr;
+  MessagePtr message(dbus_message_new_method_call(kBusName, kBusPath, interface, method));
+  if (!message) return nullptr;
+  dbus_message_set_auto_start(message.get(), auto_start ? TRUE : FALSE);
+  if (add_arguments != nullptr) add_arguments(message.get());
+  MessagePtr reply = call(connection.get(), message.get(), deadline);
+  if (reply && dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+    return nullptr;
   }
-  g_source_destroy(deadline);
-  g_source_unref(deadline);
-  g_object_unref(cancellable);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  return ConnectionPtr(attempt.connection);
+  return reply;
 }
 
-void close_connection(GDBusConnection* connection) {
-  g_dbus_connection_close_sync(connection, nullptr, nullptr);
+void add_is_enabled_name(DBusMessage* message) {
+  const char* interface = kStatusInterface;
+  const char* property = "IsEnabled";
+  dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                           DBUS_TYPE_INVALID);
 }
 
-VariantPtr call(GDBusConnection* connection, const char* interface, const char* method,
-                GVariant* parameters, const GVariantType* reply_type, GDBusCallFlags flags,
-                std::chrono::milliseconds timeout) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection, kBusName, kBusPath, interface, method, parameters, reply_type, flags,
-      static_cast<gint>(timeout.count()), nullptr, &error);
-  if (error != nullptr) g_error_free(error);
-  return VariantPtr(reply);
-}
-
-// Runs `use` on a fresh session bus connection within `timeout` overall.
-template <typename Result, typename Use>
-Result with_session_bus(std::chrono::milliseconds timeout, Result failed, Use use) {
-  auto started = std::chrono::steady_clock::now();
-  ConnectionPtr connection = connect_session_bus(timeout);
-  if (!connection) return failed;
-  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  auto left = std::max(timeout - spent, std::chrono::milliseconds{1});
-  Result result = use(connection.get(), left);
-  close_connection(connection.get());
-  return result;
+void add_is_enabled_true(DBusMessage* message) {
+  add_is_enabled_name(message);
+  DBusMessageIter arguments;
+  DBusMessageIter variant;
+  dbus_bool_t enabled = TRUE;
+  dbus_message_iter_init_append(message, &arguments);
+  dbus_message_iter_open_container(&arguments, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING,
+                                   &variant);
+  dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &enabled);
+  dbus_message_iter_close_container(&arguments, &variant);
 }
 
 }  // namespace
 
 std::optional<std::string> find_accessibility_bus_address(std::chrono::milliseconds timeout) {
   if (auto address = non_empty_env("AT_SPI_BUS_ADDRESS")) return address;
-  return with_session_bus(timeout, std::optional<std::string>{},
-                          [](GDBusConnection* connection,
-                             std::chrono::milliseconds left) -> std::optional<std::string> {
-                            VariantPtr reply =
-                                call(connection, kBusName, "GetAddress", nullptr,
-                                     G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, left);
-                            if (!reply) return std::nullopt;
-                            const gchar* address = nullptr;
-                            g_variant_get(reply.get(), "(&s)", &address);
-                            if (address == nullptr || *address == '\0') return std::nullopt;
-                            return std::string(address);
-                          });
+  MessagePtr reply = bus_call(kBusName, "GetAddress", false, timeout, nullptr);
+  const char* address = nullptr;
+  if (!reply ||
+      !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID)) {
+    return std::nullopt;
+  }
+  if (address == nullptr || *address == '\0') return std::nullopt;
+  return std::string(address);
 }
 
 bool accessibility_bus_enabled(std::chrono::milliseconds timeout) {
-  return with_session_bus(
-      timeout, false, [](GDBusConnection* connection, std::chrono::milliseconds left) {
-        VariantPtr reply = call(connection, "org.freedesktop.DBus.Properties", "Get",
-                                g_variant_new("(ss)", kStatusInterface, "IsEnabled"),
-                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, left);
-        if (!reply) return false;
-        GVariant* value = nullptr;
-        g_variant_get(reply.get(), "(v)", &value);
-        VariantPtr owned(value);
-        return g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-               g_variant_get_boolean(value) != FALSE;
-      });
+  MessagePtr reply = bus_call(kPropertiesInterface, "Get", false, timeout, add_is_enabled_name);
+  if (!reply) return false;
+  DBusMessageIter arguments;
+  DBusMessageIter variant;
+  if (!dbus_message_iter_init(reply.get(), &arguments) ||
+      dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_VARIANT) {
+    return false;
+  }
+  dbus_message_iter_recurse(&arguments, &variant);
+  if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN) return false;
+  dbus_bool_t enabled = FALSE;
+  dbus_message_iter_get_basic(&variant, &enabled);
+  return enabled != FALSE;
 }
 
 bool enable_accessibility_bus(std::chrono::milliseconds timeout) {
-  return with_session_bus(
-      timeout, false, [](GDBusConnection* connection, std::chrono::milliseconds left) {
-        // Auto-start allowed: on a desktop where nothing has used accessibility yet, this is
-        // what brings the accessibility bus up.
-        VariantPtr reply =
-            call(connection, "org.freedesktop.DBus.Properties", "Set",
-                 g_variant_new("(ssv)", kStatusInterface, "IsEnabled", g_variant_new_boolean(TRUE)),
-                 nullptr, G_DBUS_CALL_FLAGS_NONE, left);
-        return reply != nullptr;
-      });
+  // Auto-start allowed: on a desktop where nothing has used accessibility yet, this is what
+  // brings the accessibility bus up.
+  return static_cast<bool>(
+      bus_call(kPropertiesInterface, "Set", true, timeout, add_is_enabled_true));
 }
 
 }  // namespace quillpick::x11
