@@ -3,6 +3,8 @@
 // application, read through AT-SPI2, and the accessibility bus switch (org.a11y.Status).
 //
 // Plain C++ on purpose: no AT-SPI, GLib or X11 header leaks into the backend that calls this.
+// In quillpick these calls go through the session module loaded on first use (session_loader);
+// the module itself, and the tests, run the AT-SPI code directly.
 // All calls are synchronous, bounded by the given timeouts, and safe to make from any one
 // thread at a time (a lock serialises them; the AT-SPI client library is not thread-safe).
 
@@ -29,6 +31,8 @@ namespace quillpick::x11 {
 //   5     either             a call timed out (a hung application); NoFocusedElement while
 //                            looking for the focused element, NoSelectedText while reading it
 //   6     either             any other D-Bus or AT-SPI failure, with the same split
+//   7     NoFocusedElement   the program's accessibility module (libquillpick-session.so,
+//                            beside the program) is missing or cannot be loaded
 //
 // An empty selection is not an error: Outcome::Text with an empty text and code 0.
 inline constexpr std::int32_t kAtspiNoAccessibilityBus = 1;
@@ -37,6 +41,7 @@ inline constexpr std::int32_t kAtspiNoFocusedElement = 3;
 inline constexpr std::int32_t kAtspiNoTextInterface = 4;
 inline constexpr std::int32_t kAtspiCallTimedOut = 5;
 inline constexpr std::int32_t kAtspiCallFailed = 6;
+inline constexpr std::int32_t kAtspiSessionModuleMissing = 7;
 
 // A hung application must not stall the route: each call to it gives up after this long.
 inline constexpr std::chrono::milliseconds kAtspiCallTimeout{250};

@@ -1,10 +1,46 @@
 #include "quillpick/platform/x11/x11_pasteboard.h"
 
-#include <glib.h>
-
 #include <memory>
+#include <optional>
+
+#include "quillpick/platform/x11/session_loader.h"
 
 namespace quillpick::x11 {
+namespace {
+
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The scheme of an absolute URI: a letter, then letters, digits, "+", "-" or ".", then ":".
+std::optional<std::string_view> url_scheme(std::string_view url) {
+  std::size_t length = 0;
+  while (length < url.size()) {
+    char c = url[length];
+    bool allowed = is_ascii_letter(c) ||
+                   (length > 0 && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
+    if (!allowed) break;
+    ++length;
+  }
+  if (length == 0 || length >= url.size() || url[length] != ':') return std::nullopt;
+  return url.substr(0, length);
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_case) {
+  if (text.size() != lower_case.size()) return false;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    char c = text[index];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_case[index]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> X11Pasteboard::types() {
   auto targets = clipboard_.targets();
@@ -81,18 +117,15 @@ ParsedUrl X11Pasteboard::parse_url(std::string_view url) {
 }
 
 ParsedUrl parse_url_string(std::string_view url) {
-  const std::string text(url);
-  std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(text.c_str()), g_free);
+  auto scheme = url_scheme(url);
   if (!scheme) return ParsedUrl{};
-  ParsedUrl parsed;
-  parsed.parsed = true;
-  if (g_ascii_strcasecmp(scheme.get(), "file") != 0) return parsed;
-  std::unique_ptr<char, decltype(&g_free)> path(g_filename_from_uri(text.c_str(), nullptr, nullptr),
-                                                g_free);
-  if (!path) return parsed;
-  parsed.is_file_url = true;
-  parsed.path = path.get();
-  return parsed;
+  if (!equals_ignoring_ascii_case(*scheme, "file")) {
+    ParsedUrl other_scheme;
+    other_scheme.parsed = true;
+    return other_scheme;
+  }
+  // Only file URIs need the session module (and its GLib) to be decoded.
+  return parse_file_uri(std::string(url));
 }
 
 }  // namespace quillpick::x11
