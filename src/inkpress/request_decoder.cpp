@@ -27,50 +27,51 @@ struct Value {
 
 enum class FieldKind : std::uint8_t { String, OptionalString, Strings, Millis, Actions };
 
-struct FieldSpec {
+struct FieldShape {
   std::string_view name;
   FieldKind kind;
   bool required;
 };
 
-struct VariantSpec {
+struct VariantShape {
   std::string_view tag;
   std::string_view qualified_name;  // for "struct variant {} with N elements"
-  std::span<const FieldSpec> fields;
+  std::span<const FieldShape> fields;
 };
 
-struct EnumSpec {
+struct EnumShape {
   std::string_view expecting;  // "internally tagged enum ..."
-  std::span<const VariantSpec> variants;
+  std::span<const VariantShape> variants;
   bool accepts_index;  // whether the tag may be given as the variant's index
 };
 
 constexpr std::size_t kMaxFields = 3;
 
-constexpr FieldSpec kExecuteFields[] = {{"actions", FieldKind::Actions, true}};
-constexpr VariantSpec kRequestVariants[] = {
+constexpr FieldShape kExecuteFields[] = {{"actions", FieldKind::Actions, true}};
+constexpr VariantShape kRequestVariants[] = {
     {"execute", "InputMessage::Execute", kExecuteFields},
     {"ping", "InputMessage::Ping", {}},
     {"test_accessibility", "InputMessage::TestAccessibility", {}},
 };
-constexpr EnumSpec kRequestSpec = {"internally tagged enum InputMessage", kRequestVariants, false};
+constexpr EnumShape kRequestShape = {"internally tagged enum InputMessage", kRequestVariants,
+                                     false};
 
-constexpr FieldSpec kKeyPressFields[] = {{"key", FieldKind::String, true},
-                                         {"modifiers", FieldKind::Strings, false},
-                                         {"wait_before_ms", FieldKind::Millis, false}};
-constexpr FieldSpec kPasteTextFields[] = {{"text", FieldKind::String, true},
-                                          {"html", FieldKind::OptionalString, false},
+constexpr FieldShape kKeyPressFields[] = {{"key", FieldKind::String, true},
+                                          {"modifiers", FieldKind::Strings, false},
                                           {"wait_before_ms", FieldKind::Millis, false}};
-constexpr FieldSpec kPasteImageFields[] = {{"base64_data", FieldKind::String, true},
+constexpr FieldShape kPasteTextFields[] = {{"text", FieldKind::String, true},
+                                           {"html", FieldKind::OptionalString, false},
                                            {"wait_before_ms", FieldKind::Millis, false}};
-constexpr FieldSpec kWaitFields[] = {{"ms", FieldKind::Millis, true}};
-constexpr VariantSpec kActionVariants[] = {
+constexpr FieldShape kPasteImageFields[] = {{"base64_data", FieldKind::String, true},
+                                            {"wait_before_ms", FieldKind::Millis, false}};
+constexpr FieldShape kWaitFields[] = {{"ms", FieldKind::Millis, true}};
+constexpr VariantShape kActionVariants[] = {
     {"key_press", "SequenceAction::KeyPress", kKeyPressFields},
     {"paste_text", "SequenceAction::PasteText", kPasteTextFields},
     {"paste_image", "SequenceAction::PasteImage", kPasteImageFields},
     {"wait", "SequenceAction::Wait", kWaitFields},
 };
-constexpr EnumSpec kActionSpec = {"internally tagged enum SequenceAction", kActionVariants, true};
+constexpr EnumShape kActionShape = {"internally tagged enum SequenceAction", kActionVariants, true};
 
 // Every declared name is at most this long; a longer key cannot match one.
 constexpr std::size_t kLongestName = 14;
@@ -89,7 +90,7 @@ std::string elements_text(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " element" : " elements");
 }
 
-std::string one_of(std::span<const VariantSpec> variants) {
+std::string one_of(std::span<const VariantShape> variants) {
   std::string out;
   if (variants.size() == 2) {
     return "`" + std::string(variants[0].tag) + "` or `" + std::string(variants[1].tag) + "`";
@@ -113,7 +114,7 @@ class Decoder {
     const Value value{begin, json::value_end(text_, begin, ends_)};
     std::size_t variant = 0;
     FieldValues fields;
-    if (auto fault = tagged(value, kRequestSpec, variant, fields)) return fault;
+    if (auto fault = tagged(value, kRequestShape, variant, fields)) return fault;
     switch (variant) {
       case 0:
         out = Execute{std::move(fields[0].actions)};
@@ -222,52 +223,52 @@ class Decoder {
   // ------------------------------------------------------------------------------------------
   // Tagged records
 
-  MaybeFault tagged(const Value& v, const EnumSpec& spec, std::size_t& variant,
+  MaybeFault tagged(const Value& v, const EnumShape& shape, std::size_t& variant,
                     FieldValues& fields) {
-    if (first(v) == '{') return tagged_object(v, spec, variant, fields);
-    if (first(v) == '[') return tagged_array(v, spec, variant, fields);
-    return invalid_type(v, spec.expecting);
+    if (first(v) == '{') return tagged_object(v, shape, variant, fields);
+    if (first(v) == '[') return tagged_array(v, shape, variant, fields);
+    return invalid_type(v, shape.expecting);
   }
 
-  MaybeFault tag(const Value& v, const EnumSpec& spec, std::size_t& variant) const {
+  MaybeFault tag(const Value& v, const EnumShape& shape, std::size_t& variant) const {
     if (first(v) == '"') {
       const std::string name = string(v);
-      for (std::size_t k = 0; k < spec.variants.size(); ++k) {
-        if (spec.variants[k].tag == name) {
+      for (std::size_t k = 0; k < shape.variants.size(); ++k) {
+        if (shape.variants[k].tag == name) {
           variant = k;
           return std::nullopt;
         }
       }
-      return Fault{"unknown variant `" + name + "`, expected " + one_of(spec.variants), v.end};
+      return Fault{"unknown variant `" + name + "`, expected " + one_of(shape.variants), v.end};
     }
-    if (spec.accepts_index && is_number(v)) {
+    if (shape.accepts_index && is_number(v)) {
       const Number n = number(v);
       if (n.kind == Number::Kind::U64) {
-        if (n.u64 < spec.variants.size()) {
+        if (n.u64 < shape.variants.size()) {
           variant = static_cast<std::size_t>(n.u64);
           return std::nullopt;
         }
         return Fault{"invalid value: " + json::describe_number(n) +
                          ", expected variant index 0 <= i < " +
-                         std::to_string(spec.variants.size()),
+                         std::to_string(shape.variants.size()),
                      v.end};
       }
     }
     return invalid_type(v, "variant identifier");
   }
 
-  // Names that any variant of spec declares, "type" included.
-  static bool declared_anywhere(const EnumSpec& spec, std::string_view name) {
+  // Names that any variant of shape declares, "type" included.
+  static bool declared_anywhere(const EnumShape& shape, std::string_view name) {
     if (name == "type") return true;
-    for (const VariantSpec& variant : spec.variants) {
-      for (const FieldSpec& field : variant.fields) {
+    for (const VariantShape& variant : shape.variants) {
+      for (const FieldShape& field : variant.fields) {
         if (field.name == name) return true;
       }
     }
     return false;
   }
 
-  MaybeFault tagged_object(const Value& v, const EnumSpec& spec, std::size_t& variant,
+  MaybeFault tagged_object(const Value& v, const EnumShape& shape, std::size_t& variant,
                            FieldValues& fields) {
     // One walk keeps the declared members only; a name is kept at most twice, as its second
     // occurrence is already an error.
@@ -275,7 +276,7 @@ class Decoder {
     Members members(text_, ends_, v.begin);
     Member member;
     while (members.next(member)) {
-      if (member.long_key || !declared_anywhere(spec, member.name)) continue;
+      if (member.long_key || !declared_anywhere(shape, member.name)) continue;
       int seen = 0;
       for (const Member& k : kept) seen += k.name == member.name;
       if (seen < 2) kept.push_back(member);
@@ -287,33 +288,33 @@ class Decoder {
       (type ? second_type : type) = &k;
     }
     if (!type) return Fault{"missing field `type`", v.end};
-    if (auto fault = tag(type->value, spec, variant)) return fault;
+    if (auto fault = tag(type->value, shape, variant)) return fault;
     if (second_type) return Fault{"duplicate field `type`", second_type->value.end};
 
-    const std::span<const FieldSpec> specs = spec.variants[variant].fields;
+    const std::span<const FieldShape> declared = shape.variants[variant].fields;
     for (const Member& k : kept) {
-      for (std::size_t f = 0; f < specs.size(); ++f) {
-        if (specs[f].name != k.name) continue;
+      for (std::size_t f = 0; f < declared.size(); ++f) {
+        if (declared[f].name != k.name) continue;
         if (fields[f].present) return Fault{"duplicate field `" + k.name + "`", k.value.end};
-        if (auto fault = field(specs[f], k.value, fields[f])) return fault;
+        if (auto fault = field(declared[f], k.value, fields[f])) return fault;
       }
     }
-    for (std::size_t f = 0; f < specs.size(); ++f) {
-      if (specs[f].required && !fields[f].present) {
-        return Fault{"missing field `" + std::string(specs[f].name) + "`", v.end};
+    for (std::size_t f = 0; f < declared.size(); ++f) {
+      if (declared[f].required && !fields[f].present) {
+        return Fault{"missing field `" + std::string(declared[f].name) + "`", v.end};
       }
     }
     return std::nullopt;
   }
 
-  MaybeFault tagged_array(const Value& v, const EnumSpec& spec, std::size_t& variant,
+  MaybeFault tagged_array(const Value& v, const EnumShape& shape, std::size_t& variant,
                           FieldValues& fields) {
     Elements elements(text_, ends_, v.begin);
     Value element;
     if (!elements.next(element)) return Fault{"missing field `type`", v.end};
-    if (auto fault = tag(element, spec, variant)) return fault;
+    if (auto fault = tag(element, shape, variant)) return fault;
 
-    const VariantSpec& chosen = spec.variants[variant];
+    const VariantShape& chosen = shape.variants[variant];
     std::size_t taken = 0;
     for (; taken < chosen.fields.size(); ++taken) {
       if (!elements.next(element)) break;
@@ -341,9 +342,9 @@ class Decoder {
   // ------------------------------------------------------------------------------------------
   // Members
 
-  MaybeFault field(const FieldSpec& spec, const Value& v, FieldValue& out) {
+  MaybeFault field(const FieldShape& shape, const Value& v, FieldValue& out) {
     out.present = true;
-    switch (spec.kind) {
+    switch (shape.kind) {
       case FieldKind::String:
         if (first(v) != '"') return invalid_type(v, "a string");
         json::decode_string(text_, v.begin + 1, v.end, out.text);
@@ -392,7 +393,7 @@ class Decoder {
     while (elements.next(element)) {
       std::size_t variant = 0;
       FieldValues fields;
-      if (auto fault = tagged(element, kActionSpec, variant, fields)) return fault;
+      if (auto fault = tagged(element, kActionShape, variant, fields)) return fault;
       out.push_back(make_action(variant, fields));
     }
     return std::nullopt;
