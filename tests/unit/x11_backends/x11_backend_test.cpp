@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/x11/keyboard.h"
-#include "inkpress/platform/x11/terminal.h"
+#include "common/x11/terminal_classes.h"
 #include "quillpick/platform/x11/window_roles.h"
 #include "quillpick/platform/x11/x11_pasteboard.h"
 
@@ -44,12 +44,12 @@ TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
   EXPECT_FALSE(quillpick::x11::is_file_manager_class("nautilus-extra"));
 
   // The class alone, or the instance alone, may give the terminal away.
-  EXPECT_TRUE(quillpick::x11::is_terminal_class("gnome-terminal-server", "Gnome-terminal"));
-  EXPECT_TRUE(quillpick::x11::is_terminal_class("xterm", "XTerm"));
-  EXPECT_TRUE(quillpick::x11::is_terminal_class("something", "kitty"));
-  EXPECT_FALSE(quillpick::x11::is_terminal_class("gedit", "Gedit"));
-  EXPECT_TRUE(inkpress::x11::is_terminal_window_class("Alacritty", "Alacritty"));
-  EXPECT_FALSE(inkpress::x11::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
+  EXPECT_TRUE(common::x11::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));
+  EXPECT_TRUE(common::x11::is_terminal_window_class("xterm", "XTerm"));
+  EXPECT_TRUE(common::x11::is_terminal_window_class("something", "kitty"));
+  EXPECT_FALSE(common::x11::is_terminal_window_class("gedit", "Gedit"));
+  EXPECT_TRUE(common::x11::is_terminal_window_class("Alacritty", "Alacritty"));
+  EXPECT_FALSE(common::x11::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
 }
 
 TEST(DescribeCharacter, NamesTheCodePointAndShowsPrintableCharacters) {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/x11/terminal_classes.h"
 #include "common/x11/window.h"
 #include "common/x11/xtest.h"
-#include "inkpress/platform/x11/terminal.h"
 
 namespace inkpress::x11 {
 namespace {
@@ -201,7 +201,8 @@ bool XTestSynthesizer::frontmost_is_terminal() {
   auto window = common::x11::active_window(display_.get());
   if (!window) return false;
   auto window_class = common::x11::window_class(display_.get(), *window);
-  return window_class && is_terminal_window_class(window_class->instance, window_class->class_name);
+  return window_class &&
+         common::x11::is_terminal_window_class(window_class->instance, window_class->class_name);
 }
 
 void XTestSynthesizer::release_keycodes(const std::vector<KeyCode>& keycodes) {

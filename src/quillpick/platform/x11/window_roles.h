@@ -10,8 +10,4 @@ namespace quillpick::x11 {
 // between versions of the same program.
 bool is_file_manager_class(std::string_view window_class);
 
-// Terminal emulators: Control+C there interrupts the running program, so the copy shortcut
-// becomes Control+Shift+C. Either WM_CLASS name may identify them.
-bool is_terminal_class(std::string_view instance, std::string_view window_class);
-
 }  // namespace quillpick::x11

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/x11/terminal_classes.h"
 #include "common/x11/window.h"
 #include "common/x11/xtest.h"
 #include "quillpick/platform/x11/window_roles.h"
@@ -134,7 +135,8 @@ bool X11Keyboard::frontmost_is_terminal() {
   auto window = common::x11::active_window(display);
   if (!window) return false;
   auto window_class = common::x11::window_class(display, *window);
-  return window_class && is_terminal_class(window_class->instance, window_class->class_name);
+  return window_class &&
+         common::x11::is_terminal_window_class(window_class->instance, window_class->class_name);
 }
 
 }  // namespace quillpick::x11

@@ -1,11 +1,11 @@
-#include "inkpress/platform/x11/terminal.h"
+#include "common/x11/terminal_classes.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
 
-namespace inkpress::x11 {
+namespace common::x11 {
 namespace {
 
 constexpr std::array<std::string_view, 36> kTerminalClasses = {
@@ -66,4 +66,4 @@ bool is_terminal_window_class(std::string_view instance, std::string_view class_
   return is_terminal_name(class_name) || is_terminal_name(instance);
 }
 
-}  // namespace inkpress::x11
+}  // namespace common::x11

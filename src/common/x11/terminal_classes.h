@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace inkpress::x11 {
+namespace common::x11 {
 
 // True when a window of this WM_CLASS instance or class name belongs to a terminal emulator.
 bool is_terminal_window_class(std::string_view instance, std::string_view class_name);
 
-}  // namespace inkpress::x11
+}  // namespace common::x11
