@@ -1,5 +1,7 @@
 #include "inkpress/json_reader.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -189,24 +191,9 @@ int four_hex_digits(const char* p) {
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
-  char buf[4];
-  std::size_t len = 0;
-  if (cp < 0x80) {
-    buf[len++] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    buf[len++] = static_cast<char>(0xC0 | (cp >> 6));
-    buf[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    buf[len++] = static_cast<char>(0xE0 | (cp >> 12));
-    buf[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buf[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    buf[len++] = static_cast<char>(0xF0 | (cp >> 18));
-    buf[len++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    buf[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buf[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  out.append(buf, len);
+  utf8proc_uint8_t buf[4];
+  const auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "quillpick/rtf_to_html.h"
 
+#include <utf8proc.h>
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -19,22 +21,10 @@ constexpr int kDefaultCodePage = 1252;
 
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
-  if (cp > 0x10FFFF) cp = kReplacement;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  utf8proc_uint8_t buf[4];
+  auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+  if (len == 0) len = utf8proc_encode_char(kReplacement, buf);  // beyond U+10FFFF
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
 }
 
 // --- Code pages ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "common/x11/keyboard.h"
 
+#include <utf8proc.h>
+
 #include <xkbcommon/xkbcommon.h>
 
 #include <bit>
@@ -130,26 +132,12 @@ std::string describe_character(char32_t character) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
   std::string text = code;
   if (character < 0x20 || character == 0x7f) return text;
-  std::string utf8;
-  const auto c = static_cast<std::uint32_t>(character);
-  if (c < 0x80) {
-    utf8 += static_cast<char>(c);
-  } else if (c < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (c >> 6));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (c >> 12));
-    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    utf8 += static_cast<char>(0xF0 | (c >> 18));
-    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    return text;
-  }
-  text += " '" + utf8 + "'";
+  utf8proc_uint8_t utf8[4];
+  const auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), utf8);
+  if (len == 0) return text;
+  text += " '";
+  text.append(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(len));
+  text += "'";
   return text;
 }
 
