@@ -43,6 +43,25 @@ class PortableRichText final : public RichText {
   std::optional<std::string> rtf_to_html(const std::vector<std::uint8_t>& rtf) override;
 };
 
+// A pasteboard that holds nothing and refuses writes, for when there is no clipboard to be had.
+// Its URL parsing recognises nothing; a backend that can parse URLs overrides it.
+class EmptyPasteboard : public Pasteboard {
+ public:
+  std::optional<std::vector<std::string>> types() override { return std::nullopt; }
+  std::optional<std::string> string_for_type(PasteboardType) override { return std::nullopt; }
+  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType) override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<UrlObject>> read_file_url_objects() override { return std::nullopt; }
+  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
+    return std::nullopt;
+  }
+  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
+  void clear_contents() override {}
+  void set_string(std::string_view) override {}
+  ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
+};
+
 // The stderr form of a log line, without the line feed: "YYYY-MM-DD HH:MM:SS.mmm quillpick[pid] "
 // followed by the line. `epoch_seconds` is read on the local time zone.
 std::string decorateLogLine(double epoch_seconds, long pid, std::string_view line);

@@ -25,23 +25,6 @@ class NoWorkspace final : public Workspace {
   bool is_file_manager(std::string_view) override { return false; }
 };
 
-class NoPasteboard final : public Pasteboard {
- public:
-  std::optional<std::vector<std::string>> types() override { return std::nullopt; }
-  std::optional<std::string> string_for_type(PasteboardType) override { return std::nullopt; }
-  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType) override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<UrlObject>> read_file_url_objects() override { return std::nullopt; }
-  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
-    return std::nullopt;
-  }
-  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
-  void clear_contents() override {}
-  void set_string(std::string_view) override {}
-  ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
-};
-
 class NoKeyboard final : public Keyboard {
  public:
   std::uint64_t modifier_flags() override { return 0; }
@@ -68,7 +51,7 @@ class NoPlatform final : public Platform {
  private:
   NoAccessibility accessibility_;
   NoWorkspace workspace_;
-  std::shared_ptr<NoPasteboard> pasteboard_ = std::make_shared<NoPasteboard>();
+  std::shared_ptr<EmptyPasteboard> pasteboard_ = std::make_shared<EmptyPasteboard>();
   NoKeyboard keyboard_;
   SystemClock clock_;
   ThreadWorkQueue queue_;

@@ -87,20 +87,8 @@ class X11Workspace final : public Workspace {
 
 // When the clipboard cannot be had, the pasteboard reads find nothing and writes do nothing,
 // as a pasteboard that holds nothing and refuses writes would.
-class UnavailablePasteboard final : public Pasteboard {
+class UnavailablePasteboard final : public EmptyPasteboard {
  public:
-  std::optional<std::vector<std::string>> types() override { return std::nullopt; }
-  std::optional<std::string> string_for_type(PasteboardType) override { return std::nullopt; }
-  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType) override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<UrlObject>> read_file_url_objects() override { return std::nullopt; }
-  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
-    return std::nullopt;
-  }
-  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
-  void clear_contents() override {}
-  void set_string(std::string_view) override {}
   ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
 };
 
