@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -484,6 +485,14 @@ ClipboardError Clipboard::persist_on_exit() {
 void Clipboard::set_keeper_path(std::string path) {
   std::lock_guard lock(keeper_path_mutex);
   keeper_path_override() = std::move(path);
+}
+
+void Clipboard::end_answer_stream() {
+  std::fflush(stdout);
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, STDOUT_FILENO);
+  close(null_fd);
 }
 
 }  // namespace common::x11

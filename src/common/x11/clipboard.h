@@ -117,6 +117,9 @@ class Clipboard {
   // (the keeper itself holds none of our descriptors). The error text says why nothing was
   // handed over (no keeper program, the clipboard changed hands, ...); callers only log it.
   ClipboardError persist_on_exit();
+  // Points standard output at /dev/null after flushing it, so a host that reads our answers to
+  // their end gets that end before the hand-over of persist_on_exit, not after it.
+  static void end_answer_stream();
   // Where persist_on_exit finds the keeper; by default "x11-clipboard-keeper" in the directory
   // of /proc/self/exe.
   static void set_keeper_path(std::string path);

@@ -3,9 +3,6 @@
 // Before any X11 header: Xlib defines KeyPress as a macro.
 #include "inkpress/protocol.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 
 #include "common/x11/clipboard.h"
@@ -16,16 +13,6 @@ namespace inkpress {
 namespace {
 
 using SelectionClipboard = common::x11::Clipboard;
-
-// The host may read our answers to their end: it gets that end now, not only once the
-// clipboard hand-over below is over.
-void end_answer_stream() {
-  std::fflush(stdout);
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null_fd < 0) return;
-  dup2(null_fd, STDOUT_FILENO);
-  close(null_fd);
-}
 
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
@@ -58,7 +45,7 @@ class X11Platform final : public Platform {
     if (!clipboard_used_) return;
     auto clipboard = SelectionClipboard::instance();
     if (!clipboard) return;
-    end_answer_stream();
+    SelectionClipboard::end_answer_stream();
     if (auto error = clipboard.value()->persist_on_exit()) {
       log_line("WARNING: clipboard content not kept after exit: " + *error);
     }

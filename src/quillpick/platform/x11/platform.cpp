@@ -1,9 +1,6 @@
 // X11 backend of quillpick: XTest input, the CLIPBOARD selection, AT-SPI accessibility.
 #include "quillpick/platform/platform.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,16 +18,6 @@ namespace quillpick {
 namespace {
 
 using x11::LazyDisplay;
-
-// The host may read our answers to their end: it gets that end now, not only once the
-// clipboard hand-over below is over.
-void end_answer_stream() {
-  std::fflush(stdout);
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null_fd < 0) return;
-  dup2(null_fd, STDOUT_FILENO);
-  close(null_fd);
-}
 
 // Trust means what the programs need from the desktop: a display that takes synthesized input.
 class X11Accessibility final : public Accessibility {
@@ -98,7 +85,7 @@ class X11Platform final : public Platform {
   // answer is already on stdout, so the hand-over delays nothing the host reads.
   ~X11Platform() override {
     if (!pasteboard_ || !pasteboard_->wrote()) return;
-    end_answer_stream();
+    common::x11::Clipboard::end_answer_stream();
     if (auto clipboard = common::x11::Clipboard::instance()) {
       if (auto error = clipboard.value()->persist_on_exit()) {
         system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
