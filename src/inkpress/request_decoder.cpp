@@ -93,7 +93,10 @@ std::string elements_text(std::size_t count) {
 std::string one_of(std::span<const VariantShape> variants) {
   std::string out;
   if (variants.size() == 2) {
-    return "`" + std::string(variants[0].tag) + "` or `" + std::string(variants[1].tag) + "`";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict, GCC bug 105329) when a
+    // literal is prepended to a temporary string with operator+.
+    out.append("`").append(variants[0].tag).append("` or `").append(variants[1].tag).append("`");
+    return out;
   }
   if (variants.size() > 2) out = "one of ";
   for (std::size_t k = 0; k < variants.size(); ++k) {

@@ -49,7 +49,11 @@ std::string quoted_list(const std::vector<std::string>& names) {
 }
 
 std::string byte_count(std::size_t size) {
-  return "<" + std::to_string(size) + " bytes>";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict, GCC bug 105329) when a literal
+  // is prepended to a temporary string with operator+.
+  std::string text = "<";
+  text.append(std::to_string(size)).append(" bytes>");
+  return text;
 }
 
 // Describes an action for the log. Texts, HTML and image data appear as byte counts only:

@@ -1,7 +1,8 @@
-// Loads libquillpick-session.so on first use, from the directory of the running program (not
-// from the library search path: which code runs must not depend on the environment). A
-// missing module or entry point turns into the failure each call already has: no
-// accessibility bus, not enabled, not a file URI.
+// Loads libquillpick-session.so on first use, from the directory of the running program, else
+// from the installed module directory relative to it, else from that directory's configured
+// absolute path (never from the library search path: which code runs must not depend on the
+// environment). A missing module or entry point turns into the failure each call already has:
+// no accessibility bus, not enabled, not a file URI.
 #include "quillpick/platform/x11/session_loader.h"
 
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/session_module_api.h"
@@ -43,13 +45,33 @@ Fn entry_point(void* handle, const char* name) {
   return reinterpret_cast<Fn>(dlsym(handle, name));
 }
 
+// Beside the program in a build tree; in the module directory once installed.
+std::vector<std::string> module_candidates() {
+  std::vector<std::string> paths;
+  if (auto directory = program_directory()) {
+    paths.push_back(*directory + QUILLPICK_SESSION_MODULE_FILE);
+#ifdef QUILLPICK_SESSION_MODULE_DIR_FROM_BIN
+    paths.push_back(*directory + QUILLPICK_SESSION_MODULE_DIR_FROM_BIN "/" +
+                    QUILLPICK_SESSION_MODULE_FILE);
+#endif
+  }
+#ifdef QUILLPICK_SESSION_MODULE_INSTALL_DIR
+  paths.push_back(QUILLPICK_SESSION_MODULE_INSTALL_DIR "/" QUILLPICK_SESSION_MODULE_FILE);
+#endif
+  return paths;
+}
+
+void* open_module() {
+  for (const std::string& path : module_candidates()) {
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+  }
+  return nullptr;
+}
+
 // Never unloaded: GLib and the D-Bus library keep threads and state that outlive any call.
 SessionModule load_module() {
   SessionModule module;
-  auto directory = program_directory();
-  if (!directory) return module;
-  const std::string path = *directory + QUILLPICK_SESSION_MODULE_FILE;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = open_module();
   if (handle == nullptr) return module;
   module.query = entry_point<QuillpickSessionQueryFn>(handle, QUILLPICK_SESSION_QUERY);
   module.bus_enabled =

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package: a Release build of the programs in build-package/ (installed under
+# /usr, hardened with Debian's build flags), packed by CPack; the result is copied to out/ and
+# its path printed.
+#   scripts/package.sh          -> out/inkpress-quillpick_VERSION_ARCH.deb
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dir="$root/build-package"
+out="$root/out"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Debian's hardening flags (stack protector, fortified functions, full RELRO, bind now), as
+# a package built by Debian's own tools would have them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS CFLAGS LDFLAGS
+
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$dir" -j "$jobs"
+rm -rf "$dir/cpack"
+(cd "$dir" && cpack -G DEB >/dev/null)
+mkdir -p "$out"
+rm -f "$out"/inkpress-quillpick_*.deb
+package=$(find "$dir/cpack" -maxdepth 1 -name 'inkpress-quillpick_*.deb')
+cp "$package" "$out/"
+echo "$out/$(basename "$package")"
