@@ -12,10 +12,23 @@ for list in "$here"/packages/*.txt; do
   done <"$list"
 done
 
+# Installed packages, and the names they provide: a package that provides a listed name
+# satisfies it (for example a Node.js build whose package provides npm).
+declare -A present=()
+while read -r status pkg provides; do
+  [[ "$status" == ii* ]] || continue
+  present[$pkg]=1
+  IFS=',' read -ra provided <<<"$provides"
+  for name in "${provided[@]}"; do
+    name=${name%%(*}
+    name=${name// /}
+    [[ -n "$name" ]] && present[$name]=1
+  done
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n')
+
 missing=()
 for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == ii* ]] || missing+=("$pkg")
+  [[ -n "${present[$pkg]:-}" ]] || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -35,14 +35,19 @@ type Punctuation =
  * (an upper-case letter presses the same key as its lower-case form, without Shift). */
 export type CharacterKey = Lowercase26 | Uppercase<Lowercase26> | Digit | Punctuation;
 
-export type Key = NamedKey | CharacterKey;
+/** Key names are case-insensitive; the lower-case, capitalised and upper-case spellings are
+ * typed ("enter", "Enter", "ENTER"). */
+export type Key = NamedKey | Capitalize<NamedKey> | Uppercase<NamedKey> | CharacterKey;
 
-/** Modifier names with their aliases (Command is Super on Linux, Option is Alt). */
-export type Modifier =
+type ModifierName =
   | 'cmd' | 'command' | 'meta' | 'super' | 'win' | 'windows'
   | 'ctrl' | 'control'
   | 'alt' | 'option'
   | 'shift';
+
+/** Modifier names with their aliases (Command is Super on Linux, Option is Alt), in any of the
+ * three spellings of Key. */
+export type Modifier = ModifierName | Capitalize<ModifierName> | Uppercase<ModifierName>;
 
 export interface KeyPressAction {
   type: 'key_press';
