@@ -10,15 +10,19 @@ out="$root/out"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian's hardening flags (stack protector, fortified functions, full RELRO, bind now), as
-# a package built by Debian's own tools would have them.
+# a package built by Debian's own tools would have them; no compiler version stamp (.comment).
+# The optimisation is the Release build's, and debug information would only be stripped again.
+# Given on every configure, so a change of flags rebuilds.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CXXFLAGS CFLAGS LDFLAGS
-
+export DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS) -fno-ident" \
+  -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS) -fno-ident" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$dir" -j "$jobs"
 rm -rf "$dir/cpack"
 (cd "$dir" && cpack -G DEB >/dev/null)
