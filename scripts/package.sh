@@ -10,7 +10,8 @@ out="$root/out"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian's hardening flags (stack protector, fortified functions, full RELRO, bind now), as
-# a package built by Debian's own tools would have them; no compiler version stamp (.comment).
+# a package built by Debian's own tools would have them. No compiler version stamps in the
+# binaries: -fno-ident for ours, packaging/strip.sh for the ones linked in.
 # The optimisation is the Release build's, and debug information would only be stripped again.
 # Given on every configure, so a change of flags rebuilds.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -22,7 +23,7 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/us
   -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS) -fno-ident" \
   -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS) -fno-ident" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
+  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_STRIP="$root/packaging/strip.sh" >/dev/null
 cmake --build "$dir" -j "$jobs"
 rm -rf "$dir/cpack"
 (cd "$dir" && cpack -G DEB >/dev/null)

@@ -27,7 +27,8 @@ case "$step" in
   pack)
     work=$(mktemp -d "${TMPDIR:-/tmp}/client-pack.XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    npm pack --pack-destination "$work" >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }
+    # dist/ was compiled by the setup step.
+    npm pack --ignore-scripts --pack-destination "$work" >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }
     tarball=$(ls "$work"/*.tgz)
     contents=$(tar -tzf "$tarball")
     for wanted in package/package.json package/README.md package/dist/index.js package/dist/index.d.ts; do

@@ -272,6 +272,12 @@ export class Inkpress {
   }
 
   #ensureChild(): Promise<Child> {
+    const current = this.#child?.process;
+    // A child that has exited but whose streams are not closed yet is replaced already: a
+    // request written to it would be lost.
+    if (current !== undefined && (current.exitCode !== null || current.signalCode !== null)) {
+      this.#child = undefined;
+    }
     if (this.#child !== undefined) return this.#child.ready;
     try {
       this.#binary ??= findBinary('inkpress', this.#options.binary);

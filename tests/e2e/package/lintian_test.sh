@@ -4,5 +4,5 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 package=$(cat "$root/out/package.path")
 echo "lintian $(lintian --version | awk '{print $2}') on $(basename "$package")"
-lintian --info --display-info --display-experimental --pedantic --fail-on error "$package"
+lintian --display-info --display-experimental --pedantic --fail-on error "$package"
 echo "PASS: no lintian errors"
