@@ -2,16 +2,13 @@
 // from the installed module directory relative to it, else from that directory's configured
 // absolute path (never from the library search path: which code runs must not depend on the
 // environment). A missing module or entry point turns into the failure each call already has:
-// no accessibility bus, not enabled, not a file URI.
-#include "quillpick/platform/x11/session_loader.h"
-
+// no accessibility bus, not enabled.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "common/process.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/session_module_api.h"
 
@@ -22,23 +19,11 @@ struct SessionModule {
   QuillpickSessionQueryFn query = nullptr;
   QuillpickSessionBusEnabledFn bus_enabled = nullptr;
   QuillpickSessionEnableBusFn enable_bus = nullptr;
-  QuillpickSessionFilenameFromUriFn filename_from_uri = nullptr;
   QuillpickSessionFreeFn free = nullptr;
   bool loaded() const {
-    return query != nullptr && bus_enabled != nullptr && enable_bus != nullptr &&
-           filename_from_uri != nullptr && free != nullptr;
+    return query != nullptr && bus_enabled != nullptr && enable_bus != nullptr && free != nullptr;
   }
 };
-
-std::optional<std::string> program_directory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) return std::nullopt;
-  std::string program(path, static_cast<std::size_t>(length));
-  std::size_t slash = program.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return program.substr(0, slash + 1);
-}
 
 template <typename Fn>
 Fn entry_point(void* handle, const char* name) {
@@ -48,10 +33,11 @@ Fn entry_point(void* handle, const char* name) {
 // Beside the program in a build tree; in the module directory once installed.
 std::vector<std::string> module_candidates() {
   std::vector<std::string> paths;
-  if (auto directory = program_directory()) {
-    paths.push_back(*directory + QUILLPICK_SESSION_MODULE_FILE);
+  const std::string directory = common::executable_directory();
+  if (!directory.empty()) {
+    paths.push_back(directory + QUILLPICK_SESSION_MODULE_FILE);
 #ifdef QUILLPICK_SESSION_MODULE_DIR_FROM_BIN
-    paths.push_back(*directory + QUILLPICK_SESSION_MODULE_DIR_FROM_BIN "/" +
+    paths.push_back(directory + QUILLPICK_SESSION_MODULE_DIR_FROM_BIN "/" +
                     QUILLPICK_SESSION_MODULE_FILE);
 #endif
   }
@@ -78,8 +64,6 @@ SessionModule load_module() {
       entry_point<QuillpickSessionBusEnabledFn>(handle, QUILLPICK_SESSION_BUS_ENABLED);
   module.enable_bus =
       entry_point<QuillpickSessionEnableBusFn>(handle, QUILLPICK_SESSION_ENABLE_BUS);
-  module.filename_from_uri =
-      entry_point<QuillpickSessionFilenameFromUriFn>(handle, QUILLPICK_SESSION_FILENAME_FROM_URI);
   module.free = entry_point<QuillpickSessionFreeFn>(handle, QUILLPICK_SESSION_FREE);
   if (!module.loaded()) return SessionModule{};
   return module;
@@ -129,19 +113,6 @@ bool accessibility_bus_enabled(std::chrono::milliseconds timeout) {
 bool enable_accessibility_bus(std::chrono::milliseconds timeout) {
   const SessionModule* module = session_module();
   return module != nullptr && module->enable_bus(timeout.count()) != 0;
-}
-
-ParsedUrl parse_file_uri(const std::string& uri) {
-  ParsedUrl parsed;
-  const SessionModule* module = session_module();
-  if (module == nullptr) return parsed;
-  parsed.parsed = true;
-  char* path = module->filename_from_uri(uri.c_str());
-  if (path == nullptr) return parsed;
-  parsed.is_file_url = true;
-  parsed.path = path;
-  module->free(path);
-  return parsed;
 }
 
 }  // namespace quillpick::x11
