@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer flavour, and runs every test:
-# all labels on the normal build, the unit tests again under ASan + UBSan.
+# all labels on the normal build, the unit tests again under ASan + UBSan. The normal build's
+# tests include the Debian package (built Release by scripts/package.sh, checked by lintian,
+# installed and run) and the Node.js client (npm ci, unit, npm pack, end to end).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 "$root/scripts/build.sh" asan
 status=0
-echo "== all tests (unit + e2e)"
+echo "== all tests (unit + e2e + package)"
 (cd "$root/build" && ctest --output-on-failure --timeout 300) || status=1
 echo "== unit tests under ASan + UBSan"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -100,7 +100,9 @@ std::vector<Form> Content::forms() const {
   if (kind_ == Kind::Html) forms.push_back(kHtmlForm);
   if (kind_ == Kind::Png) forms.push_back(kPngForm);
   if (has_text()) {
-    forms.insert(forms.end(), std::begin(kTextForms), std::end(kTextForms));
+    // One by one: GCC 12 at -O3 warns falsely (-Warray-bounds, the vector range-copy false
+    // positives around GCC bug 107852) when the array is inserted as a range after a push_back.
+    for (const Form& form : kTextForms) forms.push_back(form);
     // STRING is Latin-1 by definition; a text it cannot carry is not offered that way at all
     // rather than offered damaged.
     if (latin1()) forms.push_back(kStringForm);
