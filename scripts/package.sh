@@ -14,6 +14,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # binaries: -fno-ident for ours, packaging/strip.sh for the ones linked in.
 # The optimisation is the Release build's, and debug information would only be stripped again.
 # Given on every configure, so a change of flags rebuilds.
+# dpkg-buildflags maps the current directory away in file names: the same one on every run, so
+# the flags (and the build) stay the same wherever this script is called from.
+cd "$root"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)

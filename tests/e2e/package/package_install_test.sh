@@ -14,7 +14,15 @@ name=$(dpkg-deb --field "$package" Package)
 
 clipboard_text() { xclip -selection clipboard -o 2>/dev/null; }
 clipboard_is() { [[ "$(clipboard_text; echo x)" == "$1x" ]]; }
-keeper_running() { pgrep -f -- "^$1( |$)" >/dev/null; }
+# A keeper process runs from PATH (it may have been started under a name with "bin/../").
+keeper_running() {
+  local want pid
+  want=$(realpath "$1")
+  for pid in $(pgrep -f -- clipboard-keeper); do
+    [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$want" ]] && return 0
+  done
+  return 1
+}
 package_installed() { [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$name" 2>/dev/null)" == ii* ]]; }
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 -q -y "$@"; }
 
