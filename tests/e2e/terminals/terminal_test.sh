@@ -26,10 +26,14 @@ terminal=${1:?terminal name}
 [[ -n "${command[$terminal]:-}" ]] || e2e_fail "no such terminal in the table: $terminal"
 read -r -a terminal_command <<<"${command[$terminal]}"
 
-# Terminals decode and show UTF-8 only in a UTF-8 locale; no user settings are read.
-export LC_ALL=C.UTF-8
+# Terminals decode and show UTF-8 only in a UTF-8 locale; no user settings are read. VTE
+# terminals run without their accessibility bridge, so the selection read has to do without it.
+export LC_ALL=C.UTF-8 NO_AT_BRIDGE=1
 export XDG_CONFIG_HOME="$e2e_temp_dir/config"
-mkdir -p "$XDG_CONFIG_HOME"
+mkdir -p "$XDG_CONFIG_HOME/xfce4/terminal"
+# Its default asks before pasting text with line breaks outside bracketed-paste mode.
+printf '[Configuration]\nMiscShowUnsafePasteDialog=FALSE\n' \
+  >"$XDG_CONFIG_HOME/xfce4/terminal/terminalrc"
 
 primary_text() { xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ "$(primary_text; echo x)" == "$1x" ]]; }
@@ -82,7 +86,8 @@ text=$'first line\nÜnïcødé ✓ — ünï line\n'
 inkpress_start
 inkpress_request "{\"type\":\"execute\",\"actions\":[{\"type\":\"paste_text\",\"text\":$(json_string "$text")}]}"
 expect_success
-e2e_wait_until "the pasted text in $terminal" e2e_file_equals "$pasted" "$text"
+(e2e_wait_until "the pasted text in $terminal" e2e_file_equals "$pasted" "$text") ||
+  e2e_fail "$terminal received: $(od -c "$pasted" | head -n 5); log: $(tail -n 5 "$INKPRESS_LOG")"
 e2e_wait_until "the earlier clipboard text back" clipboard_is "earlier clipboard"
 e2e_wait_until "the earlier PRIMARY text back" primary_is "earlier primary"
 inkpress_stop
