@@ -1,34 +1,35 @@
-#include "common/x11/selection_reader.h"
+#include "common/x11/selection/requestor.h"
 
 #include <X11/Xatom.h>
 
-#include <cstring>
+#include "common/x11/property.h"
 
 namespace common::x11::selection {
 
-Reader::Reader(Connection connection) : connection_(std::move(connection)) {
-  clipboard_ = connection_.atom("CLIPBOARD");
+Requestor::Requestor(Connection connection, std::string_view selection)
+    : connection_(std::move(connection)) {
+  selection_ = connection_.atom(selection);
   property_ = connection_.atom("_SELECTION_READ");
   incr_ = connection_.atom("INCR");
   create_window();
 }
 
-Reader::~Reader() {
+Requestor::~Requestor() {
   if (window_ != None) XDestroyWindow(connection_.display(), window_);
 }
 
-void Reader::create_window() {
+void Requestor::create_window() {
   Display* display = connection_.display();
   if (window_ != None) XDestroyWindow(display, window_);
   window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(display, window_, PropertyChangeMask);
 }
 
-Window Reader::owner() const {
-  return XGetSelectionOwner(connection_.display(), clipboard_);
+Window Requestor::owner() const {
+  return XGetSelectionOwner(connection_.display(), selection_);
 }
 
-Conversion Reader::convert(const std::string& target, Deadline deadline) {
+Conversion Requestor::convert(const std::string& target, Deadline deadline) {
   Conversion out;
   Display* display = connection_.display();
   if (owner() == None) {
@@ -39,13 +40,13 @@ Conversion Reader::convert(const std::string& target, Deadline deadline) {
     }
     return out;
   }
-  Atom target_atom = connection_.atom(target.c_str());
+  Atom target_atom = connection_.atom(target);
   XDeleteProperty(display, window_, property_);
-  XConvertSelection(display, clipboard_, target_atom, property_, window_, CurrentTime);
+  XConvertSelection(display, selection_, target_atom, property_, window_, CurrentTime);
   XEvent event;
   auto is_answer = [&](const XEvent& e) {
     return e.type == SelectionNotify && e.xselection.requestor == window_ &&
-           e.xselection.selection == clipboard_ && e.xselection.target == target_atom;
+           e.xselection.selection == selection_ && e.xselection.target == target_atom;
   };
   bool answered = wait_for_event(display, event, deadline, is_answer);
   bool incremental = false;
@@ -66,34 +67,29 @@ Conversion Reader::convert(const std::string& target, Deadline deadline) {
   return out;
 }
 
-bool Reader::read_property(Conversion& out, bool& incremental) {
-  Display* display = connection_.display();
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  // Length is in 32-bit units; this asks for everything there is.
-  if (XGetWindowProperty(display, window_, property_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
-                         &format, &count, &remaining, &data) != Success) {
+bool Requestor::read_property(Conversion& out, bool& incremental) {
+  PropertyRequest request;
+  request.remove = true;
+  auto read = x11::read_property(connection_.display(), window_, property_, request);
+  if (!read) {
     out.error = "the clipboard owner's data could not be read";
     return false;
   }
-  incremental = type == incr_;
-  if (out.type.empty() || !incremental) out.type = connection_.atom_name(type);
-  if (data != nullptr && !incremental) {
-    if (format == 32) {
-      auto* items = reinterpret_cast<unsigned long*>(data);
-      out.items.insert(out.items.end(), items, items + count);
+  incremental = read->type == incr_;
+  if (out.type.empty() || !incremental) out.type = connection_.atom_name(read->type);
+  if (read->data && !incremental) {
+    if (read->format == 32) {
+      auto* items = reinterpret_cast<const unsigned long*>(read->data.get());
+      out.items.insert(out.items.end(), items, items + read->count);
     } else {
-      std::size_t size = count * static_cast<std::size_t>(format / 8);
-      out.bytes.insert(out.bytes.end(), data, data + size);
+      std::size_t size = read->count * static_cast<std::size_t>(read->format / 8);
+      out.bytes.append(reinterpret_cast<const char*>(read->data.get()), size);
     }
   }
-  if (data != nullptr) XFree(data);
   return true;
 }
 
-bool Reader::read_incremental(Conversion& out, Deadline deadline, const std::string& target) {
+bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::string& target) {
   Display* display = connection_.display();
   out.type.clear();
   for (;;) {

@@ -1,14 +1,14 @@
 #pragma once
-// The requestor side of the CLIPBOARD selection on one connection: converts one target at a
-// time into a property of a window of its own, following INCR transfers, within a deadline.
+// The requestor side of one X selection on one connection: converts one target at a time into
+// a property of a window of its own, following INCR transfers, within a deadline.
 
 #include <X11/Xlib.h>
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/x11/selection_display.h"
+#include "common/x11/connection.h"
 
 namespace common::x11::selection {
 
@@ -21,17 +21,18 @@ struct Conversion {
   };
   Outcome outcome = Outcome::Failed;
   std::string type;                  // the property type the owner wrote
-  std::vector<unsigned char> bytes;  // format 8 data, as sent
+  std::string bytes;                 // format 8 and 16 data, as sent
   std::vector<unsigned long> items;  // format 32 data (atoms, integers)
   std::string error;
 };
 
-class Reader {
+class Requestor {
  public:
-  explicit Reader(Connection connection);
-  ~Reader();
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  // `selection` names the selection read ("CLIPBOARD", "PRIMARY").
+  Requestor(Connection connection, std::string_view selection);
+  ~Requestor();
+  Requestor(const Requestor&) = delete;
+  Requestor& operator=(const Requestor&) = delete;
 
   const Connection& connection() const { return connection_; }
   Window owner() const;
@@ -44,7 +45,7 @@ class Reader {
 
   Connection connection_;
   Window window_ = None;
-  Atom clipboard_, property_, incr_;
+  Atom selection_, property_, incr_;
 };
 
 }  // namespace common::x11::selection

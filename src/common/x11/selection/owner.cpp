@@ -1,9 +1,12 @@
-#include "common/x11/selection_server.h"
+#include "common/x11/selection/owner.h"
 
 #include <X11/Xatom.h>
 
 #include <algorithm>
 #include <climits>
+
+#include "common/clipboard/targets.h"
+#include "common/x11/property.h"
 
 namespace common::x11::selection {
 namespace {
@@ -18,68 +21,112 @@ std::size_t chunk_size_for(Display* display) {
 
 }  // namespace
 
-Server::Server(const Connection& connection)
+Owner::Owner(const Connection& connection, std::string_view selection)
     : connection_(connection), display_(connection.display()) {
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(display_, window_, PropertyChangeMask);
-  clipboard_ = connection.atom("CLIPBOARD");
-  targets_ = connection.atom("TARGETS");
-  timestamp_ = connection.atom("TIMESTAMP");
-  multiple_ = connection.atom("MULTIPLE");
-  incr_ = connection.atom("INCR");
-  atom_pair_ = connection.atom("ATOM_PAIR");
-  stamp_property_ = connection.atom("_SELECTION_OWNER_TIMESTAMP");
+  // Every name this owner ever uses, interned in one round trip.
+  std::vector<std::string> names = {std::string(selection),
+                                    std::string(clipboard::kTargets),
+                                    std::string(clipboard::kTimestamp),
+                                    std::string(clipboard::kMultiple),
+                                    "INCR",
+                                    "ATOM_PAIR",
+                                    "_SELECTION_OWNER_TIMESTAMP"};
+  for (std::string_view name : clipboard::kOfferedNames) names.emplace_back(name);
+  std::vector<char*> pointers;
+  for (std::string& name : names) pointers.push_back(name.data());
+  std::vector<Atom> atoms(names.size(), None);
+  XInternAtoms(display_, pointers.data(), static_cast<int>(pointers.size()), False, atoms.data());
+  selection_ = atoms[0];
+  targets_ = atoms[1];
+  timestamp_ = atoms[2];
+  multiple_ = atoms[3];
+  incr_ = atoms[4];
+  atom_pair_ = atoms[5];
+  stamp_property_ = atoms[6];
+  for (std::size_t i = 0; i < clipboard::kOfferedNames.size(); ++i) {
+    form_atoms_.emplace_back(clipboard::kOfferedNames[i], atoms[7 + i]);
+  }
   chunk_size_ = chunk_size_for(display_);
 }
 
-Server::~Server() {
+Owner::~Owner() {
   for (const auto& [key, transfer] : transfers_) XSelectInput(display_, key.first, NoEventMask);
   XDestroyWindow(display_, window_);
   XFlush(display_);
 }
 
-std::optional<std::string> Server::acquire(std::shared_ptr<const Content> content,
-                                           Deadline deadline,
-                                           const std::vector<Window>* only_from) {
-  auto handle_other = [this](const XEvent& event) { handle(event); };
-  auto time = server_time(display_, window_, stamp_property_, deadline, handle_other);
+Atom Owner::atom_of(std::string_view name) const {
+  for (const auto& [form, atom] : form_atoms_) {
+    if (form == name) return atom;
+  }
+  return None;
+}
+
+std::string_view Owner::name_of(Atom atom) const {
+  for (const auto& [form, form_atom] : form_atoms_) {
+    if (form_atom == atom) return form;
+  }
+  return {};
+}
+
+// A server timestamp: appends nothing to a property of our own window and takes the time of
+// the resulting PropertyNotify. Events that arrive meanwhile are served.
+std::optional<Time> Owner::server_time(Deadline deadline) {
+  unsigned char nothing = 0;
+  XChangeProperty(display_, window_, stamp_property_, XA_INTEGER, 8, PropModeAppend, &nothing, 0);
+  XEvent event;
+  auto is_stamp = [this](const XEvent& e) {
+    return e.type == PropertyNotify && e.xproperty.window == window_ &&
+           e.xproperty.atom == stamp_property_ && e.xproperty.state == PropertyNewValue;
+  };
+  auto handle_other = [this](const XEvent& e) { handle(e); };
+  if (!wait_for_event(display_, event, deadline, is_stamp, handle_other)) return std::nullopt;
+  return event.xproperty.time;
+}
+
+MaybeError Owner::acquire(std::shared_ptr<const Content> content, Deadline deadline,
+                          const std::vector<Window>* only_from) {
+  auto time = server_time(deadline);
   if (!time) {
     return connection_.alive() ? "timed out waiting for a server timestamp"
                                : "the connection to the X server was lost";
   }
   if (only_from != nullptr) {
     XGrabServer(display_);
-    Window owner = XGetSelectionOwner(display_, clipboard_);
+    Window owner = XGetSelectionOwner(display_, selection_);
     bool allowed = std::find(only_from->begin(), only_from->end(), owner) != only_from->end();
-    if (allowed) XSetSelectionOwner(display_, clipboard_, window_, *time);
+    if (allowed) XSetSelectionOwner(display_, selection_, window_, *time);
     XUngrabServer(display_);
     XFlush(display_);
     if (!allowed) return "another program owns the clipboard now";
   } else {
-    XSetSelectionOwner(display_, clipboard_, window_, *time);
+    XSetSelectionOwner(display_, selection_, window_, *time);
   }
-  if (XGetSelectionOwner(display_, clipboard_) != window_) {
+  if (XGetSelectionOwner(display_, selection_) != window_) {
     return "the X server did not give us the clipboard selection";
   }
   content_ = std::move(content);
-  content_atoms_.clear();
-  for (const auto& format : content_->formats) {
-    content_atoms_.push_back(connection_.atom(format.target.c_str()));
-  }
   owned_since_ = *time;
   return std::nullopt;
 }
 
-void Server::handle(const XEvent& event) {
+void Owner::release() {
+  XSetSelectionOwner(display_, selection_, None, owned_since_);
+  XFlush(display_);
+  content_.reset();
+}
+
+void Owner::handle(const XEvent& event) {
   switch (event.type) {
     case SelectionRequest:
       on_request(event.xselectionrequest);
       break;
     case SelectionClear:
       if (event.xselectionclear.window == window_ &&
-          event.xselectionclear.selection == clipboard_) {
+          event.xselectionclear.selection == selection_) {
         content_.reset();
-        content_atoms_.clear();
       }
       break;
     case PropertyNotify:
@@ -90,7 +137,7 @@ void Server::handle(const XEvent& event) {
   }
 }
 
-void Server::on_request(const XSelectionRequestEvent& request) {
+void Owner::on_request(const XSelectionRequestEvent& request) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = display_;
@@ -101,7 +148,7 @@ void Server::on_request(const XSelectionRequestEvent& request) {
   reply.property = None;
   // Obsolete requestors name no property: the target doubles as one.
   Atom property = request.property != None ? request.property : request.target;
-  bool ours = content_ != nullptr && request.selection == clipboard_ && request.owner == window_ &&
+  bool ours = content_ != nullptr && request.selection == selection_ && request.owner == window_ &&
               (request.time == CurrentTime || request.time >= owned_since_);
   if (ours) {
     bool converted =
@@ -114,7 +161,7 @@ void Server::on_request(const XSelectionRequestEvent& request) {
   XFlush(display_);
 }
 
-bool Server::convert(Window requestor, Atom target, Atom property) {
+bool Owner::convert(Window requestor, Atom target, Atom property) {
   if (target == targets_) {
     write_targets(requestor, property);
     return true;
@@ -125,41 +172,37 @@ bool Server::convert(Window requestor, Atom target, Atom property) {
                     reinterpret_cast<unsigned char*>(&time), 1);
     return true;
   }
-  auto found = std::find(content_atoms_.begin(), content_atoms_.end(), target);
-  if (found == content_atoms_.end() || target == None) return false;
-  const Format& format = content_->formats[found - content_atoms_.begin()];
-  Atom type = connection_.atom(format.type.c_str());
-  if (format.data->size() > chunk_size_) {
-    start_incremental(requestor, property, type, format.data);
+  const std::string_view name = name_of(target);
+  if (name.empty()) return false;
+  clipboard::SharedBytes data = content_->bytes(name);
+  if (!data) return false;
+  const Atom type = atom_of(content_->type_of(name));
+  if (data->size() > chunk_size_) {
+    start_incremental(requestor, property, type, std::move(data));
   } else {
     XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(format.data->data()),
-                    static_cast<int>(format.data->size()));
+                    reinterpret_cast<const unsigned char*>(data->data()),
+                    static_cast<int>(data->size()));
   }
   return true;
 }
 
-void Server::write_targets(Window requestor, Atom property) {
+void Owner::write_targets(Window requestor, Atom property) {
   std::vector<long> atoms = {static_cast<long>(targets_), static_cast<long>(timestamp_),
                              static_cast<long>(multiple_)};
-  for (Atom atom : content_atoms_) atoms.push_back(static_cast<long>(atom));
+  for (const clipboard::Form& form : content_->forms()) {
+    atoms.push_back(static_cast<long>(atom_of(form.name)));
+  }
   XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 }
 
-bool Server::convert_multiple(Window requestor, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, requestor, property, 0, 1 << 16, False, AnyPropertyType, &type,
-                         &format, &count, &remaining, &data) != Success ||
-      data == nullptr) {
-    return false;
-  }
-  std::vector<long> pairs(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-  XFree(data);
-  if (format != 32 || count % 2 != 0) return false;
+bool Owner::convert_multiple(Window requestor, Atom property) {
+  PropertyRequest request;
+  request.length = 1 << 16;
+  auto read = read_property(display_, requestor, property, request);
+  if (!read || read->longs() == nullptr || read->count % 2 != 0) return false;
+  std::vector<long> pairs(read->longs(), read->longs() + read->count);
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     Atom target = static_cast<Atom>(pairs[i]);
     Atom target_property = static_cast<Atom>(pairs[i + 1]);
@@ -174,8 +217,8 @@ bool Server::convert_multiple(Window requestor, Atom property) {
   return true;
 }
 
-void Server::start_incremental(Window requestor, Atom property, Atom type,
-                               std::shared_ptr<const std::string> data) {
+void Owner::start_incremental(Window requestor, Atom property, Atom type,
+                              clipboard::SharedBytes data) {
   // Watch the requestor's window before the INCR property lands there: its deletion is the
   // requestor's signal to start.
   XSelectInput(display_, requestor, PropertyChangeMask);
@@ -186,7 +229,7 @@ void Server::start_incremental(Window requestor, Atom property, Atom type,
   transfer = Transfer{type, std::move(data), 0, SteadyClock::now() + kIdleTransferTimeout};
 }
 
-void Server::on_property_deleted(const XPropertyEvent& event) {
+void Owner::on_property_deleted(const XPropertyEvent& event) {
   auto found = transfers_.find({event.window, event.atom});
   if (found == transfers_.end()) return;
   Transfer& transfer = found->second;
@@ -202,18 +245,18 @@ void Server::on_property_deleted(const XPropertyEvent& event) {
   XFlush(display_);
 }
 
-void Server::finish_transfer(std::map<TransferKey, Transfer>::iterator transfer) {
+void Owner::finish_transfer(std::map<TransferKey, Transfer>::iterator transfer) {
   Window requestor = transfer->first.first;
   transfers_.erase(transfer);
   if (!requestor_has_transfers(requestor)) XSelectInput(display_, requestor, NoEventMask);
 }
 
-bool Server::requestor_has_transfers(Window requestor) const {
+bool Owner::requestor_has_transfers(Window requestor) const {
   auto next = transfers_.lower_bound({requestor, 0});
   return next != transfers_.end() && next->first.first == requestor;
 }
 
-std::optional<Deadline> Server::expire_idle_transfers() {
+std::optional<Deadline> Owner::expire_idle_transfers() {
   auto now = SteadyClock::now();
   std::optional<Deadline> next;
   for (auto it = transfers_.begin(); it != transfers_.end();) {
