@@ -13,7 +13,8 @@ source "$(dirname "$0")/../programs/programs_lib.sh"
 # whether a triple-click line selection ends with the line feed.
 declare -A command=(
   [xterm]="xterm -e"
-  [urxvt]="urxvt -e"
+  # Its confirm-paste extension asks before pasting text with line breaks.
+  [urxvt]="urxvt -pe -confirm-paste -e"
   [stterm]="stterm -e"
   # Menu and tool bars hidden so the first text row is at the top of the window.
   [xfce4-terminal]="xfce4-terminal --disable-server --hide-menubar --hide-toolbar -x"
