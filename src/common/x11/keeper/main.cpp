@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/wayland/backend_choice.h"
+#include "common/wayland/keeper_service.h"
 #include "common/x11/selection_content.h"
 #include "common/x11/selection_display.h"
 #include "common/x11/selection_keeper.h"
@@ -97,5 +99,12 @@ int main(int argc, char** argv) {
   input.shrink_to_fit();
   if (!content || content->formats.empty()) return 1;
   if (!detach()) return 1;
+  // In a Wayland session the previous owner is the token the handing-over program's source
+  // offers, not a window.
+  if (common::wayland::choose_linux_backend().backend == common::wayland::LinuxBackend::Wayland) {
+    return common::wayland::keep_selection(previous_owner, std::move(content), [](bool owns) {
+      answer(owns ? sel::kKeeperOwns : sel::kKeeperDeclined);
+    });
+  }
   return serve(previous_owner, std::move(content));
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/x11/clipboard.h"
+#include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
 
@@ -71,7 +72,7 @@ class X11Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 
