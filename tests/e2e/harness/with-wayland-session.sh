@@ -16,6 +16,7 @@
 #                 data control nor virtual keyboards, for the tests of the clear errors
 #   E2E_XWAYLAND=1  sway also runs Xwayland and CMD sees its DISPLAY
 #   E2E_A11Y=1    the accessibility bus reports IsEnabled true before CMD starts
+#   E2E_XKB_LAYOUT  the seat keyboard's layout (default us), e.g. ru,us
 #   E2E_SEAT_KEYBOARD  the program that keeps a virtual keyboard on the seat (default
 #                 $E2E_BIN_DIR/e2e_seat_keyboard)
 #   E2E_SESSION_DEADLINE  seconds each start-up step may take (default 30)
@@ -112,7 +113,7 @@ find_socket() {
 # Runs a program as the compositor's user, in the compositor's environment.
 as_compositor_user() {
   env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$compositor_runtime" \
-    XDG_RUNTIME_DIR="$compositor_runtime" XKB_DEFAULT_LAYOUT=us \
+    XDG_RUNTIME_DIR="$compositor_runtime" XKB_DEFAULT_LAYOUT="${E2E_XKB_LAYOUT:-us}" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     setpriv --reuid="$compositor_uid" --regid="$compositor_uid" --clear-groups "$@"
 }
@@ -203,7 +204,7 @@ start_seat_keyboard() {
 }
 
 export GSETTINGS_BACKEND=memory
-export XKB_DEFAULT_LAYOUT=us
+export XKB_DEFAULT_LAYOUT=${E2E_XKB_LAYOUT:-us}
 export XDG_RUNTIME_DIR="$session_dir/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset AT_SPI_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY SWAYSOCK XAUTHORITY
