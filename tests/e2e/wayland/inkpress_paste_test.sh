@@ -9,6 +9,10 @@ source "$(dirname "$0")/wayland_lib.sh"
 
 dump="$e2e_temp_dir/content"
 e2e_start_wayland_textwin --text "ab" --select 2:2 --dump "$dump"
+# Another program that copies as soon as it sees the text "mine" on the clipboard (started
+# before inkpress, so nothing it starts holds inkpress's input open).
+wl-paste --no-newline --watch sh -c '[ "$(cat)" = mine ] && printf %s "copied by someone else" | wl-copy' &
+e2e_cleanup_pids+=($!)
 inkpress_start
 
 # HTML beside the plain text; the clipboard held no text before, so no restore follows.
@@ -36,22 +40,18 @@ restored_after=$(seconds_between "$(log_time_of "paste_text: completed successfu
   "$(log_time_of "Deferred clipboard restore completed")")
 at_least "$restored_after" 0.85 || e2e_fail "restored only ${restored_after}s after the paste"
 
-# A text copied by another program inside the window is left alone. The other program
-# copies as soon as it sees our text; on a loaded machine its copy may still land after the
-# restore window, so the attempt is repeated until the copy came first (a restore that wrote
-# over the newer copy fails at once).
+# A text copied by another program inside the window is left alone. The watcher copies as soon
+# as it sees our text; on a loaded machine its copy may still land after the restore window,
+# so the attempt is repeated until the copy came first.
 restore_decided() { (($(grep -c -E "Skipping deferred clipboard restore|Deferred clipboard restore completed" "$INKPRESS_LOG") > decisions)); }
 skipped=0
-for attempt in 1 2 3 4 5; do
+for attempt in 1 2 3; do
   set_clipboard_elsewhere "earlier"
   decisions=$(grep -c -E "Skipping deferred clipboard restore|Deferred clipboard restore completed" "$INKPRESS_LOG" || true)
-  wl-paste --no-newline --watch sh -c '[ "$(cat)" = mine ] && printf %s "copied by someone else" | wl-copy' &
-  watcher=$!
   inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"mine","wait_before_ms":0}]}'
   expect_success
   e2e_wait_until "the restore decision" restore_decided
   e2e_wait_until "the other program's copy" clipboard_is "copied by someone else"
-  kill "$watcher"
   if log_has "Skipping deferred clipboard restore: clipboard changed (current_len=22, expected_len=4)"; then
     skipped=1
     break

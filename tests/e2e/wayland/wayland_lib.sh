@@ -12,8 +12,18 @@ clipboard_targets() { wl-paste --list-types 2>/dev/null; }
 # Copies $1 as another program would; wl-copy forks a server that lives until someone else
 # takes the selection.
 set_clipboard_elsewhere() {
-  printf '%s' "$1" | wl-copy
+  printf '%s' "$1" | without_inkpress_input wl-copy
   e2e_wait_until "wl-copy to own the clipboard" clipboard_is "$1"
+}
+
+# Runs CMD without our end of inkpress's input: a server it leaves behind (wl-copy forks one)
+# would otherwise keep inkpress from ever seeing the end of its input.
+without_inkpress_input() {
+  if [[ -n "${INKPRESS_IN:-}" ]]; then
+    eval '"$@"' "${INKPRESS_IN}>&-"
+  else
+    "$@"
+  fi
 }
 
 # Starts the test text window with ARGS as a native Wayland client and waits until it reports
