@@ -169,6 +169,10 @@ ClipboardError Clipboard::set_image(const RgbaPixels& image) {
   return impl_->set(sel::png_content(std::move(png.png)));
 }
 
+ClipboardError Clipboard::clear() {
+  return impl_->set(sel::empty_content());
+}
+
 ClipboardResult<std::vector<std::string>> Clipboard::targets() {
   return impl_->targets();
 }

@@ -40,6 +40,8 @@ class Clipboard {
   ClipboardError set_text(std::string_view text);
   ClipboardError set_html(std::string_view html_document, std::string_view plain_alternative);
   ClipboardError set_image(const RgbaPixels& image);
+  // Owns the selection with no content, so reads find nothing until another client copies.
+  ClipboardError clear();
 
   static constexpr int kReadTimeoutMs = 2000;
   ClipboardResult<std::vector<std::string>> targets();

@@ -7,6 +7,7 @@
 
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
+#include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
@@ -129,7 +130,7 @@ class X11Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 
