@@ -12,9 +12,9 @@ namespace {
 BackendChoice decide() {
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
   const char* x_display = std::getenv("DISPLAY");
-  const std::string x_part =
-      x_display != nullptr && *x_display != '\0' ? std::string("DISPLAY=") + x_display
-                                                 : std::string("DISPLAY is not set");
+  const std::string x_part = x_display != nullptr && *x_display != '\0'
+                                 ? std::string("DISPLAY=") + x_display
+                                 : std::string("DISPLAY is not set");
   if (wayland_display == nullptr || *wayland_display == '\0') {
     return {LinuxBackend::X11, "WAYLAND_DISPLAY is not set; " + x_part};
   }

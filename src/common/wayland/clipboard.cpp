@@ -49,8 +49,9 @@ Offer offer_for(std::shared_ptr<const sel::Content> content, std::uint64_t token
     if (format.target == "text/plain;charset=utf-8") offer.mime_types.emplace_back("text/plain");
   }
   // Native clients take the first text type they know; put the MIME forms first.
-  std::stable_partition(offer.mime_types.begin(), offer.mime_types.end(),
-                        [](const std::string& type) { return type.find('/') != std::string::npos; });
+  std::stable_partition(
+      offer.mime_types.begin(), offer.mime_types.end(),
+      [](const std::string& type) { return type.find('/') != std::string::npos; });
   offer.mime_types.push_back(owner_token_type(token));
   offer.bytes_for = [content](const std::string& mime_type) -> std::shared_ptr<const std::string> {
     const std::string target = mime_type == "text/plain" ? "text/plain;charset=utf-8" : mime_type;
@@ -76,7 +77,8 @@ class ClipboardImpl {
   }
 
   template <class Use>
-  auto with_reader(Use use) -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
+  auto with_reader(Use use)
+      -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
     std::lock_guard lock(read_mutex_);
     const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
     if (!reader_) {
@@ -95,9 +97,8 @@ class ClipboardImpl {
       std::string error;
       auto types = reader.types(deadline, &error);
       if (!types) return ClipboardResult<std::vector<std::string>>::failure(error);
-      std::erase_if(*types, [](const std::string& type) {
-        return type.starts_with(kOwnerTokenPrefix);
-      });
+      std::erase_if(*types,
+                    [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
       return ClipboardResult<std::vector<std::string>>(std::move(*types));
     });
   }
@@ -178,8 +179,8 @@ ClipboardResult<std::vector<std::string>> Clipboard::targets() {
 }
 
 ClipboardResult<std::string> Clipboard::read_text() {
-  auto text = impl_->read_first({kTextTypes[0], kTextTypes[1], kTextTypes[2], kTextTypes[3],
-                                 kTextTypes[4]});
+  auto text = impl_->read_first(
+      {kTextTypes[0], kTextTypes[1], kTextTypes[2], kTextTypes[3], kTextTypes[4]});
   if (!text) return ClipboardResult<std::string>::failure(text.error());
   if (!text.value()) {
     return ClipboardResult<std::string>::failure(std::string(common::x11::kNoTextError));
@@ -202,7 +203,8 @@ ClipboardResult<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() 
   if (!rtf) return Result::failure(rtf.error());
   if (!rtf.value()) return std::optional<std::vector<std::uint8_t>>();
   const std::string& bytes = rtf.value()->second;
-  return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return std::optional<std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 ClipboardResult<std::vector<std::string>> Clipboard::read_uri_list() {
@@ -226,7 +228,8 @@ ClipboardResult<std::vector<std::uint8_t>> Clipboard::read_target(std::string_vi
   using Result = ClipboardResult<std::vector<std::uint8_t>>;
   auto bytes = impl_->read_first({mime_type});
   if (!bytes) return Result::failure(bytes.error());
-  if (!bytes.value()) return Result::failure("the clipboard does not offer " + std::string(mime_type));
+  if (!bytes.value())
+    return Result::failure("the clipboard does not offer " + std::string(mime_type));
   const std::string& data = bytes.value()->second;
   return std::vector<std::uint8_t>(data.begin(), data.end());
 }

@@ -52,8 +52,8 @@ std::unique_ptr<Connection> Connection::open(std::string* error, Deadline deadli
   std::unique_ptr<Connection> connection(new Connection);
   connection->display_ = wl_display_connect(nullptr);
   if (connection->display_ == nullptr) {
-    *error = std::string("cannot connect to the Wayland display ") + name + ": " +
-             std::strerror(errno);
+    *error =
+        std::string("cannot connect to the Wayland display ") + name + ": " + std::strerror(errno);
     return nullptr;
   }
   connection->registry_ = wl_display_get_registry(connection->display_);
@@ -96,12 +96,12 @@ void* Connection::bind_as(std::string_view announced_name, const wl_interface* i
     return g.interface == announced_name;
   });
   if (global == globals_.end()) return nullptr;
-  const std::uint32_t version = std::min({global->version, max_version,
-                                          static_cast<std::uint32_t>(interface->version)});
+  const std::uint32_t version =
+      std::min({global->version, max_version, static_cast<std::uint32_t>(interface->version)});
   // wl_registry_bind sends the interface's own name; the compositor checks the announced one.
-  return wl_proxy_marshal_flags(reinterpret_cast<wl_proxy*>(registry_), WL_REGISTRY_BIND,
-                                interface, version, 0, global->name,
-                                std::string(announced_name).c_str(), version, nullptr);
+  return wl_proxy_marshal_flags(reinterpret_cast<wl_proxy*>(registry_), WL_REGISTRY_BIND, interface,
+                                version, 0, global->name, std::string(announced_name).c_str(),
+                                version, nullptr);
 }
 
 bool Connection::flush() {

@@ -278,7 +278,8 @@ void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string
       if (errno == EINTR) continue;
       break;
     }
-    const ssize_t n = write(fd, bytes->data() + written, std::min<std::size_t>(size - written, 1 << 16));
+    const ssize_t n =
+        write(fd, bytes->data() + written, std::min<std::size_t>(size - written, 1 << 16));
     if (n < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
       break;  // the reader went away (EPIPE; SIGPIPE is ignored by both programs)
@@ -404,9 +405,8 @@ bool SelectionServer::owns() const {
 
 void SelectionServer::wait_until_replaced() {
   std::unique_lock lock(shared_->mutex);
-  shared_->changed.wait(lock, [this] {
-    return (!shared_->owns || shared_->ended) && shared_->transfers == 0;
-  });
+  shared_->changed.wait(
+      lock, [this] { return (!shared_->owns || shared_->ended) && shared_->transfers == 0; });
 }
 
 }  // namespace common::wayland

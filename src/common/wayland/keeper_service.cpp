@@ -32,7 +32,8 @@ int keep_selection(std::uint64_t previous_token,
     return 0;
   }
   std::string error;
-  auto server = SelectionServer::start(offer_for(std::move(content), std::random_device{}()), &error);
+  auto server =
+      SelectionServer::start(offer_for(std::move(content), std::random_device{}()), &error);
   decided(server != nullptr);
   if (!server) return 1;
   server->wait_until_replaced();

@@ -5,9 +5,9 @@
 #include <wayland-client.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 
 #include "common/wayland/connection.h"
 
@@ -131,7 +131,8 @@ std::optional<xkb_mod_mask_t> Keymap::level_modifiers(xkb_keycode_t keycode,
 }
 
 template <class Match>
-std::optional<KeyStroke> Keymap::find_first(Match matches, xkb_layout_index_t current_layout) const {
+std::optional<KeyStroke> Keymap::find_first(Match matches,
+                                            xkb_layout_index_t current_layout) const {
   const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap_);
   std::vector<xkb_layout_index_t> order{current_layout < layouts ? current_layout : 0};
   for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {

@@ -39,10 +39,12 @@ class Keymap {
   const std::string& text() const { return text_; }
 
   // The key typing `keysym`, preferring `current_layout` and the lowest level.
-  std::optional<KeyStroke> find_keysym(xkb_keysym_t keysym, xkb_layout_index_t current_layout) const;
+  std::optional<KeyStroke> find_keysym(xkb_keysym_t keysym,
+                                       xkb_layout_index_t current_layout) const;
   // The key typing the Unicode character, by its canonical keysym first, then by any keysym
   // standing for the same character.
-  std::optional<KeyStroke> find_character(char32_t character, xkb_layout_index_t current_layout) const;
+  std::optional<KeyStroke> find_character(char32_t character,
+                                          xkb_layout_index_t current_layout) const;
   // A key whose press sets the modifier bits `mask` (one modifier), lowest keycode first, so
   // the left-hand keys win.
   std::optional<xkb_keycode_t> key_for_modifier(xkb_mod_mask_t mask) const;

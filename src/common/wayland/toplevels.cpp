@@ -70,8 +70,9 @@ std::optional<std::vector<Toplevel>> list_toplevels(std::string* error) {
   auto* manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
       connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
   if (manager == nullptr) {
-    *error = "this Wayland desktop does not list its windows to applications "
-             "(zwlr_foreign_toplevel_manager_v1)";
+    *error =
+        "this Wayland desktop does not list its windows to applications "
+        "(zwlr_foreign_toplevel_manager_v1)";
     return std::nullopt;
   }
   Listing listing;

@@ -31,7 +31,8 @@ int keymap_file(const std::string& text) {
   }
   std::size_t written = 0;
   while (written < size) {
-    const ssize_t n = pwrite(fd, text.c_str() + written, size - written, static_cast<off_t>(written));
+    const ssize_t n =
+        pwrite(fd, text.c_str() + written, size - written, static_cast<off_t>(written));
     if (n <= 0) {
       close(fd);
       return -1;
@@ -65,8 +66,8 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(std::string* error) {
     *error = "cannot start xkbcommon";
     return nullptr;
   }
-  keyboard->keyboard_ =
-      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard->manager_, connection.seat());
+  keyboard->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard->manager_,
+                                                                                connection.seat());
   const int fd = keymap_file(keyboard->keymap_->text());
   if (fd < 0) {
     *error = "cannot pass the keyboard layout to the compositor";
@@ -100,8 +101,9 @@ xkb_layout_index_t VirtualKeyboard::current_layout() const {
 }
 
 bool VirtualKeyboard::send_key(xkb_keycode_t keycode, bool down) {
-  zwp_virtual_keyboard_v1_key(keyboard_, now_ms(), keycode - kEvdevOffset,
-                              down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  zwp_virtual_keyboard_v1_key(
+      keyboard_, now_ms(), keycode - kEvdevOffset,
+      down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
   xkb_state_update_key(state_, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
   if (down) {
     down_.push_back(keycode);

@@ -30,7 +30,8 @@ class WaylandClipboardHandle final : public Clipboard {
     return clipboard_.set_html(html_document, alt_text);
   }
   MaybeError set_image(const RgbaImage& image) override {
-    return clipboard_.set_image(common::wayland::RgbaPixels{image.width, image.height, image.pixels});
+    return clipboard_.set_image(
+        common::wayland::RgbaPixels{image.width, image.height, image.pixels});
   }
 
  private:

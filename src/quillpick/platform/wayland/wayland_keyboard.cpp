@@ -87,8 +87,7 @@ void WaylandKeyboard::post(KeyEvent& event) {
   auto pressed = std::find_if(pressed_.rbegin(), pressed_.rend(),
                               [&key](const auto& entry) { return entry.first == key.keycode; });
   if (pressed != pressed_.rend()) {
-    for (auto modifier = pressed->second.rbegin(); modifier != pressed->second.rend();
-         ++modifier) {
+    for (auto modifier = pressed->second.rbegin(); modifier != pressed->second.rend(); ++modifier) {
       send(*modifier, false);
     }
     pressed_.erase(std::next(pressed).base());
@@ -100,7 +99,8 @@ void WaylandKeyboard::post(KeyEvent& event) {
 std::vector<xkb_keycode_t> WaylandKeyboard::modifier_keys_for(std::uint64_t flags) {
   const auto& keymap = keyboard_->keymap();
   auto key_of = [&](xkb_keysym_t keysym, const char* modifier) -> std::optional<xkb_keycode_t> {
-    if (auto stroke = keymap.find_keysym(keysym, keyboard_->current_layout())) return stroke->keycode;
+    if (auto stroke = keymap.find_keysym(keysym, keyboard_->current_layout()))
+      return stroke->keycode;
     return keymap.key_for_modifier(keymap.modifier_mask(modifier));
   };
   std::vector<xkb_keycode_t> keys;
