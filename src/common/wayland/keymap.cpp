@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "common/wayland/connection.h"
 
@@ -106,9 +107,15 @@ std::shared_ptr<Keymap> Keymap::from_environment(std::string* error) {
 }
 
 std::shared_ptr<Keymap> Keymap::for_seat(Connection& connection, std::string* error) {
+  // Compiling a keymap takes longer than the rest of making a keyboard; the seat's keymap
+  // rarely changes between requests, so the last one compiled is kept.
+  static std::mutex mutex;
+  static std::shared_ptr<Keymap> last;
   const std::string text = seat_keymap_text(connection);
+  std::lock_guard lock(mutex);
   if (!text.empty()) {
-    if (auto keymap = from_string(text, error)) return keymap;
+    if (last && last->text() == text) return last;
+    if (auto keymap = from_string(text, error)) return last = keymap;
   }
   return from_environment(error);
 }
