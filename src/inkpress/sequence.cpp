@@ -118,7 +118,7 @@ class KeyPressRun {
   }
 
  private:
-  Expected<NamedKey> modifier(const std::string& name) const {
+  Result<NamedKey> modifier(const std::string& name) const {
     if (auto key = string_to_modifier(name)) return *key;
     return fail(validation_error(index_, "key_press", "modifiers", name, "Unknown modifier"));
   }

@@ -4,21 +4,24 @@
 #include <mutex>
 #include <random>
 
+#include "common/clipboard/encodings.h"
+#include "common/clipboard/keeper.h"
+#include "common/clipboard/targets.h"
+#include "common/clipboard/wire_format.h"
 #include "common/wayland/data_control.h"
-#include "common/x11/selection_keeper.h"
 
 namespace common::wayland {
 
-namespace sel = common::x11::selection;
+namespace cb = common::clipboard;
 
 namespace {
 
 // Larger content is refused rather than read into memory.
 constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
 
-// Text types in the order we prefer to read them; STRING is Latin-1.
-constexpr std::string_view kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
-                                           "TEXT", "STRING"};
+// Plain text as Wayland clients offer it, best first.
+constexpr std::string_view kTextReadOrder[] = {cb::kTextPlainUtf8, cb::kUtf8String, cb::kTextPlain,
+                                               cb::kString, cb::kText};
 
 std::uint64_t new_token() {
   static std::mutex mutex;
@@ -31,9 +34,8 @@ bool offers(const std::vector<std::string>& types, std::string_view type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-std::vector<std::string> uris_of(std::string_view list) {
-  return sel::uri_list_lines(list);
-}
+// The first offered type of `candidates` and its bytes; nothing when none is offered.
+using TypedBytes = std::optional<std::pair<std::string, std::string>>;
 
 }  // namespace
 
@@ -41,29 +43,26 @@ std::string owner_token_type(std::uint64_t token) {
   return std::string(kOwnerTokenPrefix) + std::to_string(token);
 }
 
-Offer offer_for(std::shared_ptr<const sel::Content> content, std::uint64_t token) {
+Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token) {
   Offer offer;
-  for (const sel::Format& format : content->formats) {
-    offer.mime_types.push_back(format.target);
+  for (const cb::Form& form : content->forms()) {
+    offer.mime_types.emplace_back(form.name);
     // Wayland clients also ask for plain text by its bare MIME type.
-    if (format.target == "text/plain;charset=utf-8") offer.mime_types.emplace_back("text/plain");
+    if (form.name == cb::kTextPlainUtf8) offer.mime_types.emplace_back(cb::kTextPlain);
   }
-  // Native clients take the first text type they know; put the MIME forms first.
-  std::stable_partition(
-      offer.mime_types.begin(), offer.mime_types.end(),
-      [](const std::string& type) { return type.find('/') != std::string::npos; });
+  // Native clients take the first text type they know; the MIME forms go first.
+  std::stable_partition(offer.mime_types.begin(), offer.mime_types.end(),
+                        [](const std::string& type) { return type.find('/') != std::string::npos; });
   offer.mime_types.push_back(owner_token_type(token));
   offer.bytes_for = [content](const std::string& mime_type) -> std::shared_ptr<const std::string> {
-    const std::string target = mime_type == "text/plain" ? "text/plain;charset=utf-8" : mime_type;
-    if (const sel::Format* format = content->find(target)) return format->data;
-    return nullptr;
+    return content->bytes(mime_type == cb::kTextPlain ? cb::kTextPlainUtf8 : mime_type);
   };
   return offer;
 }
 
 class ClipboardImpl {
  public:
-  ClipboardError set(std::shared_ptr<const sel::Content> content) {
+  MaybeError set(std::shared_ptr<const cb::Content> content) {
     const std::uint64_t token = new_token();
     std::string error;
     auto server = SelectionServer::start(offer_for(content, token), &error);
@@ -76,61 +75,60 @@ class ClipboardImpl {
     return std::nullopt;
   }
 
-  template <class Use>
-  auto with_reader(Use use)
-      -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
+  Result<std::vector<std::string>> targets() {
     std::lock_guard lock(read_mutex_);
-    const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
-    if (!reader_) {
-      std::string error;
-      reader_ = SelectionReader::open(&error);
-      if (!reader_) return decltype(use(*reader_, deadline))::failure(error);
-    }
-    auto result = use(*reader_, deadline);
-    // A reader whose connection broke is opened afresh next time.
-    if (!result) reader_.reset();
-    return result;
-  }
-
-  ClipboardResult<std::vector<std::string>> targets() {
-    return with_reader([](SelectionReader& reader, Deadline deadline) {
-      std::string error;
-      auto types = reader.types(deadline, &error);
-      if (!types) return ClipboardResult<std::vector<std::string>>::failure(error);
-      std::erase_if(*types,
-                    [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
-      return ClipboardResult<std::vector<std::string>>(std::move(*types));
+    std::string error;
+    auto types = with_reader(&error, [&](SelectionReader& reader, Deadline deadline) {
+      return reader.types(deadline, &error);
     });
+    if (!types) return fail(error);
+    std::erase_if(*types,
+                  [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
+    return std::move(*types);
   }
 
-  // The bytes of the first offered type of `candidates`; nothing when none is offered.
-  ClipboardResult<std::optional<std::pair<std::string, std::string>>> read_first(
-      std::initializer_list<std::string_view> candidates) {
-    using Result = ClipboardResult<std::optional<std::pair<std::string, std::string>>>;
-    return with_reader([&candidates](SelectionReader& reader, Deadline deadline) {
-      std::string error;
-      auto types = reader.types(deadline, &error);
-      if (!types) return Result::failure(error);
-      for (std::string_view candidate : candidates) {
-        if (!offers(*types, candidate)) continue;
-        auto bytes = reader.read(candidate, deadline, kMaxReadBytes, &error);
-        if (!bytes) return Result::failure(error);
-        return Result(std::make_pair(std::string(candidate), std::move(*bytes)));
-      }
-      return Result(std::nullopt);
-    });
+  Result<TypedBytes> read_first(std::initializer_list<std::string_view> candidates) {
+    std::lock_guard lock(read_mutex_);
+    std::string error;
+    std::optional<TypedBytes> found =
+        with_reader(&error, [&](SelectionReader& reader, Deadline deadline) -> std::optional<TypedBytes> {
+          auto types = reader.types(deadline, &error);
+          if (!types) return std::nullopt;
+          for (std::string_view candidate : candidates) {
+            if (!offers(*types, candidate)) continue;
+            auto bytes = reader.read(candidate, deadline, kMaxReadBytes, &error);
+            if (!bytes) return std::nullopt;
+            return TypedBytes(std::make_pair(std::string(candidate), std::move(*bytes)));
+          }
+          return TypedBytes();
+        });
+    if (!found) return fail(error);
+    return std::move(*found);
   }
 
-  std::optional<std::pair<std::shared_ptr<const sel::Content>, std::uint64_t>> owned() {
+  std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
     std::lock_guard lock(mutex_);
     if (!server_ || !server_->owns()) return std::nullopt;
     return std::make_pair(content_, token_);
   }
 
  private:
+  // Runs `use` on the reader (opened on first use), with one deadline for the whole read. A
+  // reader whose read failed is opened afresh next time: its connection may be broken.
+  template <class Use>
+  auto with_reader(std::string* error, Use use) -> decltype(use(std::declval<SelectionReader&>(),
+                                                                 std::declval<Deadline>())) {
+    const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
+    if (!reader_) reader_ = SelectionReader::open(error);
+    if (!reader_) return std::nullopt;
+    auto result = use(*reader_, deadline);
+    if (!result) reader_.reset();
+    return result;
+  }
+
   std::mutex mutex_;
   std::unique_ptr<SelectionServer> server_;
-  std::shared_ptr<const sel::Content> content_;
+  std::shared_ptr<const cb::Content> content_;
   std::uint64_t token_ = 0;
   std::mutex read_mutex_;
   std::unique_ptr<SelectionReader> reader_;
@@ -139,7 +137,7 @@ class ClipboardImpl {
 Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
 Clipboard::~Clipboard() = default;
 
-ClipboardResult<Clipboard*> Clipboard::instance() {
+Result<Clipboard*> Clipboard::instance() {
   static std::mutex mutex;
   static Clipboard* clipboard = nullptr;
   std::lock_guard lock(mutex);
@@ -147,100 +145,93 @@ ClipboardResult<Clipboard*> Clipboard::instance() {
   // Fail early and clearly on a desktop without data control.
   std::string error;
   auto connection = Connection::open(&error);
-  if (!connection) return ClipboardResult<Clipboard*>::failure(error);
-  if (find_data_control(*connection) == nullptr) {
-    return ClipboardResult<Clipboard*>::failure(std::string(kNoDataControlError));
-  }
+  if (!connection) return fail(error);
+  if (find_data_control(*connection) == nullptr) return fail(std::string(kNoDataControlError));
   clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
   return clipboard;
 }
 
-ClipboardError Clipboard::set_text(std::string_view text) {
-  return impl_->set(sel::text_content(text));
+MaybeError Clipboard::set_text(std::string text) {
+  return impl_->set(cb::Content::text(std::move(text)));
 }
 
-ClipboardError Clipboard::set_html(std::string_view html_document,
-                                   std::string_view plain_alternative) {
-  return impl_->set(sel::html_content(html_document, plain_alternative));
+MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative) {
+  return impl_->set(cb::Content::html(std::move(html_document), std::move(plain_alternative)));
 }
 
-ClipboardError Clipboard::set_image(const RgbaPixels& image) {
-  auto png = sel::encode_png(image.width, image.height, image.pixels);
-  if (!png.error.empty()) return png.error;
-  return impl_->set(sel::png_content(std::move(png.png)));
+MaybeError Clipboard::set_image(const RgbaImage& image) {
+  auto content = cb::Content::image(image);
+  if (!content) return content.error();
+  return impl_->set(std::move(*content));
 }
 
-ClipboardError Clipboard::clear() {
-  return impl_->set(sel::empty_content());
+MaybeError Clipboard::clear() {
+  return impl_->set(cb::Content::empty());
 }
 
-ClipboardResult<std::vector<std::string>> Clipboard::targets() {
+Result<std::vector<std::string>> Clipboard::targets() {
   return impl_->targets();
 }
 
-ClipboardResult<std::string> Clipboard::read_text() {
-  auto text = impl_->read_first(
-      {kTextTypes[0], kTextTypes[1], kTextTypes[2], kTextTypes[3], kTextTypes[4]});
-  if (!text) return ClipboardResult<std::string>::failure(text.error());
-  if (!text.value()) {
-    return ClipboardResult<std::string>::failure(std::string(common::x11::kNoTextError));
-  }
-  auto& [type, bytes] = *text.value();
-  if (type == "STRING") return sel::latin1_to_utf8(bytes);
-  return std::move(bytes);
+Result<std::string> Clipboard::read_text() {
+  auto text = impl_->read_first({kTextReadOrder[0], kTextReadOrder[1], kTextReadOrder[2],
+                                 kTextReadOrder[3], kTextReadOrder[4]});
+  if (!text) return fail(text.error());
+  if (!*text) return fail(std::string(cb::kNoTextError));
+  auto& [type, bytes] = **text;
+  auto utf8 = cb::plain_text_to_utf8(type, std::move(bytes));
+  if (!utf8) return fail(std::string(cb::kNoTextError));
+  return std::move(*utf8);
 }
 
-ClipboardResult<std::optional<std::string>> Clipboard::read_html() {
-  auto html = impl_->read_first({"text/html"});
-  if (!html) return ClipboardResult<std::optional<std::string>>::failure(html.error());
-  if (!html.value()) return std::optional<std::string>();
-  return std::optional<std::string>(sel::html_to_utf8(html.value()->second));
+Result<std::optional<std::string>> Clipboard::read_html() {
+  auto html = impl_->read_first({cb::kHtml});
+  if (!html) return fail(html.error());
+  if (!*html) return std::optional<std::string>();
+  return std::optional<std::string>(cb::html_to_utf8(std::move((*html)->second)));
 }
 
-ClipboardResult<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
-  using Result = ClipboardResult<std::optional<std::vector<std::uint8_t>>>;
-  auto rtf = impl_->read_first({"text/rtf", "application/rtf", "text/richtext"});
-  if (!rtf) return Result::failure(rtf.error());
-  if (!rtf.value()) return std::optional<std::vector<std::uint8_t>>();
-  const std::string& bytes = rtf.value()->second;
-  return std::optional<std::vector<std::uint8_t>>(
-      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+Result<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
+  auto rtf = impl_->read_first({cb::kRtfReadOrder[0], cb::kRtfReadOrder[1], cb::kRtfReadOrder[2]});
+  if (!rtf) return fail(rtf.error());
+  if (!*rtf) return std::optional<std::vector<std::uint8_t>>();
+  const std::string& bytes = (*rtf)->second;
+  return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-ClipboardResult<std::vector<std::string>> Clipboard::read_uri_list() {
-  auto list = impl_->read_first({"text/uri-list"});
-  if (!list) return ClipboardResult<std::vector<std::string>>::failure(list.error());
-  if (!list.value()) return std::vector<std::string>();
-  return uris_of(list.value()->second);
+Result<std::vector<std::string>> Clipboard::read_uri_list() {
+  auto list = impl_->read_first({cb::kUriList});
+  if (!list) return fail(list.error());
+  if (!*list) return std::vector<std::string>();
+  return cb::uri_list_lines((*list)->second);
 }
 
-ClipboardResult<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
-  auto list = impl_->read_first({"x-special/gnome-copied-files"});
-  if (!list) return ClipboardResult<std::vector<std::string>>::failure(list.error());
-  if (!list.value()) return std::vector<std::string>();
-  auto lines = uris_of(list.value()->second);
+Result<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
+  auto list = impl_->read_first({cb::kGnomeCopiedFiles});
+  if (!list) return fail(list.error());
+  if (!*list) return std::vector<std::string>();
+  auto lines = cb::uri_list_lines((*list)->second);
   // The first line says "copy" or "cut".
   if (!lines.empty() && lines.front().find(':') == std::string::npos) lines.erase(lines.begin());
   return lines;
 }
 
-ClipboardResult<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view mime_type) {
-  using Result = ClipboardResult<std::vector<std::uint8_t>>;
+Result<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view mime_type) {
   auto bytes = impl_->read_first({mime_type});
-  if (!bytes) return Result::failure(bytes.error());
-  if (!bytes.value())
-    return Result::failure("the clipboard does not offer " + std::string(mime_type));
-  const std::string& data = bytes.value()->second;
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return fail("the clipboard does not offer " + std::string(mime_type));
+  const std::string& data = (*bytes)->second;
   return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-ClipboardError Clipboard::persist_on_exit() {
+MaybeError Clipboard::persist_on_exit() {
   auto owned = impl_->owned();
   if (!owned) return std::nullopt;
-  // The keeper learns our token where the X11 keeper learns our window; it decides from its
-  // own environment that this is a Wayland session.
-  return sel::hand_to_keeper(sel::default_keeper_path(), static_cast<Window>(owned->second),
-                             sel::serialize(*owned->first));
+  if (owned->first->kind() == cb::Content::Kind::Empty) return std::nullopt;
+  auto keeper = cb::find_keeper();
+  if (!keeper) return std::string("no clipboard keeper program found");
+  return cb::hand_to_keeper(*keeper, {"wayland", std::to_string(owned->second)},
+                            cb::serialize(*owned->first));
 }
 
 }  // namespace common::wayland

@@ -1,7 +1,8 @@
 #pragma once
 // The Wayland clipboard (the seat's selection) as one process-wide object, shared by both
-// programs' Wayland backends; the same operations as the X11 clipboard, on the same content
-// model, with data control as the transport. Safe to use from any thread.
+// programs' Wayland backends: the Wayland transport of the clipboard core (common/clipboard/),
+// with data control carrying the content's forms as MIME types. Safe to use from any thread.
+// The same operations as the X11 transport (common/x11/clipboard.h).
 
 #include <cstdint>
 #include <memory>
@@ -10,14 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/x11/clipboard.h"
-#include "common/x11/selection_content.h"
+#include "common/clipboard/content.h"
+#include "common/clipboard/errors.h"
+#include "common/result.h"
+#include "common/rgba_image.h"
 
 namespace common::wayland {
-
-using common::x11::ClipboardError;
-using common::x11::ClipboardResult;
-using common::x11::RgbaPixels;
 
 // Every source of ours also offers this type with a number of its own, so the keeper can tell
 // that the selection is still the one it was handed, and never displace a newer one.
@@ -25,36 +24,38 @@ inline constexpr std::string_view kOwnerTokenPrefix = "application/x-clipboard-o
 std::string owner_token_type(std::uint64_t token);
 
 struct Offer;
-// What a content is offered as on Wayland: its targets as MIME types (text also as
-// text/plain) plus the owner token.
-Offer offer_for(std::shared_ptr<const common::x11::selection::Content> content,
-                std::uint64_t token);
+// What a content is offered as on Wayland: its forms as MIME types (text also as text/plain),
+// the MIME forms first, then the owner token.
+Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t token);
 
 class ClipboardImpl;
 
 class Clipboard {
  public:
   // The one clipboard of the process; kNoDataControlError when the compositor offers none.
-  static ClipboardResult<Clipboard*> instance();
+  static Result<Clipboard*> instance();
 
-  ClipboardError set_text(std::string_view text);
-  ClipboardError set_html(std::string_view html_document, std::string_view plain_alternative);
-  ClipboardError set_image(const RgbaPixels& image);
+  // Each setter returns once the compositor has made the content the selection.
+  MaybeError set_text(std::string text);
+  MaybeError set_html(std::string html_document, std::string plain_alternative);
+  MaybeError set_image(const RgbaImage& image);
   // Owns the selection with no content, so reads find nothing until another client copies.
-  ClipboardError clear();
+  MaybeError clear();
 
+  // Every read has one deadline for its whole transfer.
   static constexpr int kReadTimeoutMs = 2000;
-  ClipboardResult<std::vector<std::string>> targets();
-  ClipboardResult<std::string> read_text();
-  ClipboardResult<std::optional<std::string>> read_html();
-  ClipboardResult<std::optional<std::vector<std::uint8_t>>> read_rtf();
-  ClipboardResult<std::vector<std::string>> read_uri_list();
-  ClipboardResult<std::vector<std::string>> read_gnome_copied_files();
-  ClipboardResult<std::vector<std::uint8_t>> read_target(std::string_view mime_type);
+  Result<std::vector<std::string>> targets();
+  Result<std::string> read_text();
+  Result<std::optional<std::string>> read_html();
+  Result<std::optional<std::vector<std::uint8_t>>> read_rtf();
+  Result<std::vector<std::string>> read_uri_list();
+  Result<std::vector<std::string>> read_gnome_copied_files();
+  Result<std::vector<std::uint8_t>> read_target(std::string_view mime_type);
 
-  // Hands what we own to the clipboard keeper, which keeps serving it after we exit unless
-  // the selection changed hands meanwhile. See common::x11::Clipboard::persist_on_exit.
-  ClipboardError persist_on_exit();
+  // Hands what we own to the clipboard keeper ("clipboard-keeper wayland TOKEN"), which keeps
+  // serving it after we exit unless the selection changed hands meanwhile. Does nothing when
+  // another client took the selection. The error text says why nothing was handed over.
+  MaybeError persist_on_exit();
 
   Clipboard(const Clipboard&) = delete;
   Clipboard& operator=(const Clipboard&) = delete;

@@ -11,7 +11,7 @@ dump="$e2e_temp_dir/content"
 e2e_start_wayland_textwin --text "ab" --select 2:2 --dump "$dump"
 # Another program that copies as soon as it sees the text "mine" on the clipboard (started
 # before inkpress, so nothing it starts holds inkpress's input open).
-wl-paste --no-newline --watch sh -c '[ "$(cat)" = mine ] && printf %s "copied by someone else" | wl-copy' &
+wl-paste --no-newline --watch sh -c '[ "$(cat)" = mine ] && printf %s "copied by someone else" | wl-copy -t text/plain' &
 e2e_cleanup_pids+=($!)
 inkpress_start
 

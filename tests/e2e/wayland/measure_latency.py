@@ -9,7 +9,8 @@ inkpress: from writing a paste_text request (wait_before_ms 0) to the paste key-
 as on X11 (tests/e2e/programs/measure_latency.py): the key-down is 20 ms after the log line
 "paste_text: pressing V...", and the fixed pauses before that line (20 ms after setting the
 clipboard, 20 ms before the modifier, 12 ms settle) are subtracted. No window has the focus.
-Shell: `wl-copy` from a file (it returns once its forked server owns the selection), then
+Shell: `wl-copy --type text/plain;charset=utf-8` from a file (with the type given it runs no
+type detection; it returns once its forked server owns the selection), then
 `wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key.
 """
 import datetime
@@ -26,7 +27,7 @@ RUNS = {"10 B": 15, "5 MB": 5}
 
 
 def set_clipboard(text):
-    subprocess.run(["wl-copy"], input=text.encode(), check=True)
+    subprocess.run(["wl-copy", "--type", "text/plain;charset=utf-8"], input=text.encode(), check=True)
 
 
 def log_time(line, day):
@@ -74,7 +75,7 @@ def measure_shell_paste(texts):
         for _ in range(RUNS[label]):
             start = time.time()
             with open(path, "rb") as source:
-                subprocess.run(["wl-copy"], stdin=source, check=True)
+                subprocess.run(["wl-copy", "--type", "text/plain;charset=utf-8"], stdin=source, check=True)
             subprocess.run(["wtype", "-M", "ctrl", "v", "-m", "ctrl"], check=True)
             samples.append(time.time() - start)
             time.sleep(0.2)

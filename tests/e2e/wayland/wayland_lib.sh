@@ -12,7 +12,7 @@ clipboard_targets() { wl-paste --list-types 2>/dev/null; }
 # Copies $1 as another program would; wl-copy forks a server that lives until someone else
 # takes the selection.
 set_clipboard_elsewhere() {
-  printf '%s' "$1" | without_inkpress_input wl-copy
+  printf '%s' "$1" | without_inkpress_input wl-copy -t 'text/plain;charset=utf-8'
   e2e_wait_until "wl-copy to own the clipboard" clipboard_is "$1"
 }
 

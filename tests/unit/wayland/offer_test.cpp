@@ -9,10 +9,10 @@
 namespace common::wayland {
 namespace {
 
-namespace sel = common::x11::selection;
+using common::clipboard::Content;
 
 TEST(Offer, TextIsOfferedUnderEveryTextTypeWithTheMimeFormsFirst) {
-  auto offer = offer_for(sel::text_content("héllo"), 42);
+  auto offer = offer_for(Content::text("héllo"), 42);
   ASSERT_GE(offer.mime_types.size(), 6u);
   EXPECT_EQ(offer.mime_types[0], "text/plain;charset=utf-8");
   EXPECT_EQ(offer.mime_types[1], "text/plain");
@@ -30,7 +30,7 @@ TEST(Offer, TextIsOfferedUnderEveryTextTypeWithTheMimeFormsFirst) {
 }
 
 TEST(Offer, HtmlComesWithItsPlainAlternative) {
-  auto offer = offer_for(sel::html_content("<b>x</b>", "x"), 1);
+  auto offer = offer_for(Content::html("<b>x</b>", "x"), 1);
   EXPECT_EQ(*offer.bytes_for("text/html"), "<b>x</b>");
   EXPECT_EQ(*offer.bytes_for("text/plain;charset=utf-8"), "x");
 }

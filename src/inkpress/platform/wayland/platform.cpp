@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/system_clock.h"
@@ -20,19 +21,18 @@ class WaylandClipboardHandle final : public Clipboard {
  public:
   explicit WaylandClipboardHandle(WaylandSelection& clipboard) : clipboard_(clipboard) {}
 
-  Expected<std::string> get_text() override {
+  Result<std::string> get_text() override {
     auto text = clipboard_.read_text();
     if (!text) return fail(text.error());
     return std::move(text).value();
   }
-  MaybeError set_text(std::string_view text) override { return clipboard_.set_text(text); }
+  MaybeError set_text(std::string_view text) override {
+    return clipboard_.set_text(std::string(text));
+  }
   MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(html_document, alt_text);
+    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
   }
-  MaybeError set_image(const RgbaImage& image) override {
-    return clipboard_.set_image(
-        common::wayland::RgbaPixels{image.width, image.height, image.pixels});
-  }
+  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
 
  private:
   WaylandSelection& clipboard_;
@@ -46,20 +46,20 @@ class WaylandPlatform final : public Platform {
     if (!clipboard_used_) return;
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return;
-    common::x11::Clipboard::end_answer_stream();
+    common::end_answer_stream();
     if (auto error = clipboard.value()->persist_on_exit()) {
       log_line("WARNING: clipboard content not kept after exit: " + *error);
     }
   }
 
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return fail(clipboard.error());
     clipboard_used_ = true;
     return std::unique_ptr<Clipboard>(new WaylandClipboardHandle(*clipboard.value()));
   }
 
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     return wayland::VirtualKeyboardSynthesizer::create(clock_);
   }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/wayland/toplevels.h"
-#include "common/x11/terminal_classes.h"
+#include "common/x11/app_classes.h"
 
 namespace inkpress::wayland {
 namespace {
@@ -61,7 +61,7 @@ std::string not_in_layout(const std::string& what) {
 
 }  // namespace
 
-Expected<std::unique_ptr<KeyboardSynthesizer>> VirtualKeyboardSynthesizer::create(Clock& clock) {
+Result<std::unique_ptr<KeyboardSynthesizer>> VirtualKeyboardSynthesizer::create(Clock& clock) {
   std::string error;
   auto keyboard = common::wayland::VirtualKeyboard::create(&error);
   if (!keyboard) return fail(error);
@@ -133,7 +133,7 @@ MaybeError VirtualKeyboardSynthesizer::click(const Key& key) {
   return release(key);
 }
 
-Expected<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::resolve(const Key& key) {
+Result<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::resolve(const Key& key) {
   if (const auto* character = std::get_if<CharacterKey>(&key)) {
     return chord_for_character(character->character);
   }
@@ -144,7 +144,7 @@ Expected<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::resolve(
   return Chord{{*keycode}, std::nullopt};
 }
 
-Expected<xkb_keycode_t> VirtualKeyboardSynthesizer::keycode_for_named(NamedKey key) {
+Result<xkb_keycode_t> VirtualKeyboardSynthesizer::keycode_for_named(NamedKey key) {
   const auto* entry = std::find_if(std::begin(kNamedKeySyms), std::end(kNamedKeySyms),
                                    [key](const NamedKeySym& e) { return e.key == key; });
   if (entry == std::end(kNamedKeySyms)) return fail(kPressFailed);
@@ -162,7 +162,7 @@ Expected<xkb_keycode_t> VirtualKeyboardSynthesizer::keycode_for_named(NamedKey k
   return fail(not_in_layout(std::string("the key ") + name));
 }
 
-Expected<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::chord_for_character(
+Result<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::chord_for_character(
     char32_t character) {
   const auto& keymap = keyboard_->keymap();
   auto stroke = keymap.find_character(character, keyboard_->current_layout());
@@ -186,7 +186,7 @@ Expected<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::chord_fo
   return chord;
 }
 
-Expected<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::shortcut_modifier_chord() {
+Result<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::shortcut_modifier_chord() {
   auto control = keycode_for_named(NamedKey::Control);
   if (!control) return fail(control.error());
   Chord chord{{*control}, std::nullopt};

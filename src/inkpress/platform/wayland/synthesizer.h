@@ -14,7 +14,7 @@ namespace inkpress::wayland {
 class VirtualKeyboardSynthesizer final : public KeyboardSynthesizer {
  public:
   // kNoVirtualKeyboardError where the compositor offers no virtual keyboard.
-  static Expected<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
+  static Result<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
   ~VirtualKeyboardSynthesizer() override;
 
   MaybeError press(const Key& key) override;
@@ -35,10 +35,10 @@ class VirtualKeyboardSynthesizer final : public KeyboardSynthesizer {
 
   VirtualKeyboardSynthesizer(std::unique_ptr<common::wayland::VirtualKeyboard> keyboard,
                              Clock& clock);
-  Expected<Chord> resolve(const Key& key);
-  Expected<xkb_keycode_t> keycode_for_named(NamedKey key);
-  Expected<Chord> chord_for_character(char32_t character);
-  Expected<Chord> shortcut_modifier_chord();
+  Result<Chord> resolve(const Key& key);
+  Result<xkb_keycode_t> keycode_for_named(NamedKey key);
+  Result<Chord> chord_for_character(char32_t character);
+  Result<Chord> shortcut_modifier_chord();
   bool is_held(xkb_keycode_t keycode) const;
   void release_keycodes(const std::vector<xkb_keycode_t>& keycodes);
 

@@ -5,16 +5,16 @@
 #include <memory>
 #include <mutex>
 
+#include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "common/wayland/connection.h"
 #include "common/wayland/toplevels.h"
-#include "common/x11/clipboard.h"
+#include "common/x11/app_classes.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/wayland/wayland_keyboard.h"
 #include "quillpick/platform/wayland/wayland_pasteboard.h"
 #include "quillpick/platform/x11/atspi_selection.h"
-#include "quillpick/platform/x11/window_roles.h"
 #include "quillpick/platform/x11/x11_pasteboard.h"
 
 namespace quillpick {
@@ -49,7 +49,7 @@ class WaylandWorkspace final : public Workspace {
   }
 
   bool is_file_manager(std::string_view application_id) override {
-    return x11::is_file_manager_class(application_id);
+    return common::x11::is_file_manager_class(application_id);
   }
 };
 
@@ -63,7 +63,7 @@ class WaylandPlatform final : public Platform {
   // The text the copy route put back must stay pasteable after the process ends.
   ~WaylandPlatform() override {
     if (!pasteboard_ || !pasteboard_->wrote()) return;
-    common::x11::Clipboard::end_answer_stream();
+    common::end_answer_stream();
     if (auto clipboard = common::wayland::Clipboard::instance()) {
       if (auto error = clipboard.value()->persist_on_exit()) {
         system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);

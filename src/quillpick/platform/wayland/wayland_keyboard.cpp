@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/wayland/toplevels.h"
-#include "common/x11/terminal_classes.h"
+#include "common/x11/app_classes.h"
 
 namespace quillpick::wayland {
 namespace {

@@ -70,7 +70,7 @@ void WaylandPasteboard::clear_contents() {
 
 void WaylandPasteboard::set_string(std::string_view text) {
   wrote_ = true;
-  clipboard_.set_text(text);
+  clipboard_.set_text(std::string(text));
 }
 
 // URLs parse the same whatever the display server.

@@ -1,0 +1,24 @@
+#pragma once
+// UTF-8 helpers shared by the whole project: validation, encoding one code point, and the
+// \u00XX escape of control bytes that JSON and log lines use.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace common::utf8 {
+
+// The length of the well-formed sequence starting at text[pos] (1 to 4), or 0 when the bytes
+// there are not UTF-8 (overlong forms, surrogates and values beyond U+10FFFF included).
+std::size_t sequence_length(std::string_view text, std::size_t pos);
+
+// True when the whole text is well-formed UTF-8. Runs of ASCII are skipped a word at a time.
+bool is_valid(std::string_view text);
+
+// Appends the UTF-8 form of `code_point`; U+FFFD for values that have none.
+void append(std::string& out, char32_t code_point);
+
+// Appends "\u00XX" for `byte` with lower-case hex digits.
+void append_u00_escape(std::string& out, unsigned char byte);
+
+}  // namespace common::utf8
