@@ -2,26 +2,27 @@
 
 #include <utf8proc.h>
 
-#include <cstdint>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace common::utf8 {
-namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 std::size_t skip_ascii(std::string_view text, std::size_t pos) {
-  while (pos + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, sizeof word);
-    if ((word & kHighBits) != 0) break;
-    pos += 8;
+  const char* s = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  while (pos + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v))) {
+      return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    pos += 16;
   }
-  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+#endif
+  while (pos < n && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
   return pos;
 }
-
-}  // namespace
 
 std::size_t sequence_length(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };

@@ -12,7 +12,11 @@ namespace common::utf8 {
 // there are not UTF-8 (overlong forms, surrogates and values beyond U+10FFFF included).
 std::size_t sequence_length(std::string_view text, std::size_t pos);
 
-// True when the whole text is well-formed UTF-8. Runs of ASCII are skipped a word at a time.
+// The position of the first byte at or after `pos` that is not ASCII (text.size() if none),
+// sixteen bytes at a time where the processor allows.
+std::size_t skip_ascii(std::string_view text, std::size_t pos);
+
+// True when the whole text is well-formed UTF-8.
 bool is_valid(std::string_view text);
 
 // Appends the UTF-8 form of `code_point`; U+FFFD for values that have none.
