@@ -50,9 +50,9 @@ std::string seat_keymap_text(Connection& connection) {
   KeymapEvent event;
   wl_keyboard* keyboard = wl_seat_get_keyboard(connection.seat());
   wl_keyboard_add_listener(keyboard, &kKeyboardListener, &event);
-  // The compositor sends the keymap right after the keyboard object is made.
-  connection.dispatch_until([&event] { return event.received; },
-                            deadline_in(std::chrono::milliseconds(500)));
+  // The compositor sends the keymap right after the keyboard object is made, if its seat has
+  // an active keyboard at all (after the last one typing went away it may have none).
+  connection.roundtrip(deadline_in(std::chrono::milliseconds(500)));
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(keyboard)) >= 3) {
     wl_keyboard_release(keyboard);
   } else {
@@ -117,7 +117,9 @@ std::shared_ptr<Keymap> Keymap::for_seat(Connection& connection, std::string* er
     if (last && last->text() == text) return last;
     if (auto keymap = from_string(text, error)) return last = keymap;
   }
-  return from_environment(error);
+  static std::shared_ptr<Keymap> from_env;
+  if (!from_env) from_env = from_environment(error);
+  return from_env;
 }
 
 std::optional<xkb_mod_mask_t> Keymap::level_modifiers(xkb_keycode_t keycode,

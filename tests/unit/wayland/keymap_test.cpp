@@ -59,7 +59,7 @@ TEST(Keymap, CharacterOutsideTheLayoutIsNotFound) {
   auto keymap = keymap_for("us");
   ASSERT_TRUE(keymap);
   EXPECT_FALSE(keymap->find_character(U'я', 0));
-  EXPECT_FALSE(keymap->find_character(U'€', 0));
+  EXPECT_FALSE(keymap->find_character(U'中', 0));
 }
 
 TEST(Keymap, ModifierKeysAreTheLeftHandOnes) {
