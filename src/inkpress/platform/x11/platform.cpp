@@ -7,6 +7,7 @@
 
 #include "common/process.h"
 #include "common/x11/clipboard.h"
+#include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
 
@@ -89,7 +90,7 @@ class X11Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 

@@ -11,6 +11,7 @@
 #include "common/x11/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
+#include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
@@ -162,7 +163,7 @@ class X11Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 
