@@ -80,8 +80,10 @@ struct ActionRenderer {
 struct RequestContext {
   Clipboard& clipboard;
   KeyboardSynthesizer& synthesizer;
+  Platform& platform;
   Clock& clock;
-  std::optional<std::string> last_pasted_text;
+  // The text of the last paste_text action run, left in its action until the restore takes it.
+  PasteText* last_paste = nullptr;
 };
 
 class KeyPressRun {
@@ -161,15 +163,17 @@ struct ActionRunner {
   MaybeError operator()(const KeyPress& action) const {
     return KeyPressRun(action, index, context).run();
   }
-  MaybeError operator()(const PasteText& action) const {
+  MaybeError operator()(PasteText& action) const {
     pause(context.clock, action.wait_before_ms);
     // Recorded before the paste: even a failed paste may have changed the clipboard.
-    context.last_pasted_text = action.text;
+    context.last_paste = &action;
+    const auto session = context.platform.lock_session();
     return paste_text(action.text, action.html, context.clipboard, context.synthesizer,
                       context.clock);
   }
   MaybeError operator()(const PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
+    const auto session = context.platform.lock_session();
     return paste_image(action.base64_data, context.clipboard, context.synthesizer, context.clock);
   }
   MaybeError operator()(const Wait& action) const {
@@ -187,6 +191,12 @@ bool restores_clipboard(const std::vector<SequenceAction>& actions) {
          !has([](const SequenceAction& a) { return std::holds_alternative<PasteImage>(a); });
 }
 
+bool writes_clipboard(const std::vector<SequenceAction>& actions) {
+  return std::any_of(actions.begin(), actions.end(), [](const SequenceAction& a) {
+    return std::holds_alternative<PasteText>(a) || std::holds_alternative<PasteImage>(a);
+  });
+}
+
 std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& actions,
                                            Clipboard& clipboard) {
   if (!restores_clipboard(actions)) return std::nullopt;
@@ -195,10 +205,12 @@ std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& ac
   return std::move(text).value();
 }
 
-MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& clipboard,
+MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
+  std::optional<ClipboardWriteTurn> write_turn;
+  if (writes_clipboard(actions)) write_turn.emplace(platform.clock());
   std::optional<std::string> saved_text = read_saved_text(actions, clipboard);
-  RequestContext context{clipboard, synthesizer, platform.clock(), std::nullopt};
+  RequestContext context{clipboard, synthesizer, platform, platform.clock()};
   const std::uint64_t total = actions.size();
   for (std::uint64_t i = 0; i < total; ++i) {
     log_line("Executing action " + std::to_string(i) + ": " +
@@ -206,8 +218,8 @@ MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& cl
     if (auto error = std::visit(ActionRunner{i, context}, actions[i])) return error;
     send_message(Progress{i, total});
   }
-  if (saved_text && context.last_pasted_text) {
-    schedule_clipboard_restore(std::move(*saved_text), std::move(*context.last_pasted_text),
+  if (saved_text && context.last_paste != nullptr) {
+    schedule_clipboard_restore(std::move(*saved_text), std::move(context.last_paste->text),
                                platform);
   }
   return std::nullopt;
