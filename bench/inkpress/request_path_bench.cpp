@@ -146,7 +146,7 @@ void BM_LineToClipboardWrite(benchmark::State& state) {
   close(fd);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK(BM_LineToClipboardWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineToClipboardWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_ActionToClipboardWrite(benchmark::State& state) {
   std::string line = request_line();
@@ -164,7 +164,7 @@ void BM_ActionToClipboardWrite(benchmark::State& state) {
         std::chrono::duration<double>(*marks.clipboard_logged - *marks.action_logged).count());
   }
 }
-BENCHMARK(BM_ActionToClipboardWrite)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionToClipboardWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@ class CopyCapture {
         pasteboard_(platform.general_pasteboard()) {}
 
   std::optional<ClipboardCaptureResult> run() {
+    const std::unique_ptr<SessionLock> session = platform_.lock_session();
     saved_ = pasteboard_->string_for_type(PasteboardType::String);
     waitForModifierKeysReleased(platform_);
     clock_.sleep_seconds(kBeforeClearSeconds);

@@ -4,7 +4,9 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
+#include <cstdlib>
 
+#include "common/session/session_lock.h"
 #include "common/x11/clipboard.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
@@ -13,6 +15,18 @@ namespace inkpress {
 namespace {
 
 using SelectionClipboard = common::x11::Clipboard;
+
+// Long enough for another of our processes to finish a copy against a slow clipboard owner;
+// after it the paste goes ahead unlocked rather than not at all.
+constexpr std::chrono::milliseconds kSessionLockWait{3000};
+
+class HeldSessionLock final : public SessionLock {
+ public:
+  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  common::SessionLock lock_;
+};
 
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
@@ -63,6 +77,15 @@ class X11Platform final : public Platform {
   }
 
   Clock& clock() override { return clock_; }
+
+  std::unique_ptr<SessionLock> lock_session() override {
+    const char* display = std::getenv("DISPLAY");
+    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
+    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
+      log_line("WARNING: another process kept the session's paste lock; pasting without it");
+    }
+    return std::make_unique<HeldSessionLock>(std::move(lock));
+  }
 
  private:
   SystemClock clock_;

@@ -34,6 +34,10 @@ class X11Keyboard final : public Keyboard {
   // the key, then the modifier keys its key-down pressed.
   void post(KeyEvent& event) override;
 
+  // From now on the shortcut's modifiers are pressed even when the server shows them held:
+  // for when another of our processes may be the one holding them (and may let go at any time).
+  void press_held_modifiers_too() { press_held_modifiers_ = true; }
+
  private:
   const common::x11::KeyboardMap* keyboard_map();
   std::vector<KeyCode> modifier_keys_for(std::uint64_t flags);
@@ -41,6 +45,7 @@ class X11Keyboard final : public Keyboard {
 
   LazyDisplay& display_;
   std::optional<common::x11::KeyboardMap> map_;
+  bool press_held_modifiers_ = false;
   // Modifier keys pressed for each key still down, released with it.
   std::vector<std::pair<KeyCode, std::vector<KeyCode>>> pressed_;
 };
