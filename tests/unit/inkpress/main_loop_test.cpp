@@ -375,7 +375,14 @@ std::string paste_request(std::size_t text_size) {
 
 const std::string kPing = "{\"type\":\"ping\"}\n";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(Program, GivesALargeLineBufferBackAfterItsRequest) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer holds freed memory in quarantine";
   Conversation program;
   ASSERT_TRUE(program.write(paste_request(100'000'000)));
   ASSERT_TRUE(program.answer());  // whatever the display says; the line has been handled
@@ -385,12 +392,6 @@ TEST(Program, GivesALargeLineBufferBackAfterItsRequest) {
   program.close_input();
   EXPECT_EQ(program.exit_status(), 0);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 TEST(Program, RequestThatRunsOutOfMemoryFailsAloneAndTheProcessGoesOn) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more than the limit allows";
