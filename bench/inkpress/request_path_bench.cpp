@@ -70,7 +70,7 @@ class NullClock final : public inkpress::Clock {
 
 class TimingClipboard final : public inkpress::Clipboard {
  public:
-  inkpress::Expected<std::string> get_text() override { return inkpress::fail("empty"); }
+  inkpress::Result<std::string> get_text() override { return inkpress::fail("empty"); }
   inkpress::MaybeError set_text(std::string_view text) override {
     marks.clipboard_written = Steady::now();
     benchmark::DoNotOptimize(text.data());
@@ -91,10 +91,10 @@ class NullSynthesizer final : public inkpress::KeyboardSynthesizer {
 
 class TimingPlatform final : public inkpress::Platform {
  public:
-  inkpress::Expected<std::unique_ptr<inkpress::Clipboard>> open_clipboard() override {
+  inkpress::Result<std::unique_ptr<inkpress::Clipboard>> open_clipboard() override {
     return std::unique_ptr<inkpress::Clipboard>(new TimingClipboard);
   }
-  inkpress::Expected<std::unique_ptr<inkpress::KeyboardSynthesizer>> create_synthesizer() override {
+  inkpress::Result<std::unique_ptr<inkpress::KeyboardSynthesizer>> create_synthesizer() override {
     return std::unique_ptr<inkpress::KeyboardSynthesizer>(new NullSynthesizer);
   }
   inkpress::Clock& clock() override { return clock_; }
@@ -164,7 +164,10 @@ void BM_ActionToClipboardWrite(benchmark::State& state) {
         std::chrono::duration<double>(*marks.clipboard_logged - *marks.action_logged).count());
   }
 }
-BENCHMARK(BM_ActionToClipboardWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionToClipboardWrite)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

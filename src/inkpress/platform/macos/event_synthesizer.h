@@ -67,7 +67,7 @@ class EventSynthesizer final : public KeyboardSynthesizer {
   MaybeError click(const Key& key) override;
 
  private:
-  Expected<LayoutKey> resolve(const Key& key);
+  Result<LayoutKey> resolve(const Key& key);
   // Every event carries the modifiers held at that moment, so the application sees a key chorded
   // with them; a character that needs Shift adds Shift to its own events.
   std::uint64_t held_modifier_flags() const;
