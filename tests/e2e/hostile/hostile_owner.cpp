@@ -178,8 +178,10 @@ int main(int argc, char** argv) {
   display = XOpenDisplay(nullptr);
   if (display == nullptr) return 1;
   XSetErrorHandler(ignore_errors);
-  atoms = {XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, "TARGETS", False),
-           XInternAtom(display, "UTF8_STRING", False), XInternAtom(display, "INCR", False),
+  atoms = {XInternAtom(display, "CLIPBOARD", False),
+           XInternAtom(display, "TARGETS", False),
+           XInternAtom(display, "UTF8_STRING", False),
+           XInternAtom(display, "INCR", False),
            XInternAtom(display, "text/plain;charset=utf-8", False),
            XInternAtom(display, "_HOSTILE_STAMP", False)};
   const bool visible = mode == "hung-app";

@@ -37,7 +37,14 @@ class X11ClipboardHandle final : public Clipboard {
 
   Result<std::string> get_text() override {
     auto text = clipboard_.read_text();
-    if (!text) return fail(text.error());
+    if (!text) {
+      // An owner that did not answer in time, sent too much or broke the transfer is worth a
+      // line (sizes only); an empty clipboard is not.
+      if (text.error() != common::x11::kNoTextError) {
+        log_line("Clipboard text could not be read: " + text.error());
+      }
+      return fail(text.error());
+    }
     return std::move(text).value();
   }
   MaybeError set_text(std::string_view text) override {
