@@ -15,7 +15,7 @@ cases=(
   "endless-incr     5 700 6"
   "format32         3 100 4"
   "invalid-utf8     3 100 4"
-  "garbage-targets  3 100 4"
+  "garbage-targets  5 100 6"
 )
 
 # E2E_HOSTILE_ONLY="mode ..." runs only those rows (for measuring by hand).
