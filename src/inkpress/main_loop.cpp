@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/visit.h"
 #include "inkpress/json_reader.h"
 #include "inkpress/protocol.h"
 #include "inkpress/sequence.h"
@@ -56,7 +57,7 @@ void handle_request_line(std::string_view line, Platform& platform) {
     send_message(Done{false, "Parse error: " + request.error()});
     return;
   }
-  std::visit(RequestHandler{platform}, request.value());
+  common::visit(RequestHandler{platform}, request.value());
 }
 
 int run_main_loop(std::FILE* in, Platform& platform) {

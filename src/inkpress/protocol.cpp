@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/visit.h"
 #include "inkpress/platform/platform.h"
 
 namespace inkpress {
@@ -108,7 +109,7 @@ std::string encode_message(const OutputMessage& message) {
   std::string out;
   out.reserve(128);
   out += "{\"type\":";
-  std::visit(AnswerEncoder{out}, message);
+  common::visit(AnswerEncoder{out}, message);
   out += '}';
   return out;
 }

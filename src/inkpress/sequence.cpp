@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/visit.h"
 #include "inkpress/keys.h"
 #include "inkpress/paste.h"
 #include "inkpress/restore.h"
@@ -202,8 +203,8 @@ MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& cl
   const std::uint64_t total = actions.size();
   for (std::uint64_t i = 0; i < total; ++i) {
     log_line("Executing action " + std::to_string(i) + ": " +
-             std::visit(ActionRenderer{}, actions[i]));
-    if (auto error = std::visit(ActionRunner{i, context}, actions[i])) return error;
+             common::visit(ActionRenderer{}, actions[i]));
+    if (auto error = common::visit(ActionRunner{i, context}, actions[i])) return error;
     send_message(Progress{i, total});
   }
   if (saved_text && context.last_pasted_text) {

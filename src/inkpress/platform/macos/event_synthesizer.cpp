@@ -97,7 +97,7 @@ Expected<LayoutKey> EventSynthesizer::resolve(const Key& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) {
     return LayoutKey{mac_virtual_key_code(*named), false};
   }
-  const char32_t character = std::get<CharacterKey>(key).character;
+  const char32_t character = std::get_if<CharacterKey>(&key)->character;
   if (auto found = poster_->key_for_character(character)) return *found;
   return fail("simulating input failed: (no key of the current keyboard layout types " +
               describe_character(character) + ")");
