@@ -118,7 +118,7 @@ MaybeError scan_last_group(const unsigned char* in, LastGroup& group) {
 
 }  // namespace
 
-Expected<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t length = text.size();
   if (length == 0) return std::vector<std::uint8_t>{};

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utf8.h"
+
 #if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
@@ -126,50 +128,9 @@ std::size_t skip_plain_string_bytes(const char* s, std::size_t n, std::size_t i)
   return n;
 }
 
-bool is_continuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
 // Length of the well-formed UTF-8 sequence whose lead byte (>= 0x80) is at i, or 0.
 std::size_t utf8_sequence_length(const char* s, std::size_t n, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (n - i < length) return 0;
-  const auto second = static_cast<unsigned char>(s[i + 1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 0;
-  }
-  return length;
-}
-
-std::size_t skip_ascii(const char* s, std::size_t n, std::size_t i) {
-#if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
-  while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    i += 16;
-  }
-#endif
-  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-  return i;
+  return common::utf8::sequence_length({s, n}, i);
 }
 
 int hex_value(char c) {
@@ -906,16 +867,7 @@ std::string quote_for_message(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  const char* s = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  for (;;) {
-    i = skip_ascii(s, n, i);
-    if (i == n) return true;
-    const std::size_t length = utf8_sequence_length(s, n, i);
-    if (length == 0) return false;
-    i += length;
-  }
+  return common::utf8::is_valid(bytes);
 }
 
 }  // namespace inkpress::json

@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/protocol.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 // The key a name stands for. The name is lowercased (full Unicode lowercasing) but not trimmed:
 // whether to trim is the caller's choice. A name that lowercases to exactly one byte is the

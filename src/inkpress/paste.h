@@ -4,10 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
 #include "inkpress/platform/platform.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 // Puts `text` (or `html` with `text` as its plain alternative) on the clipboard and presses
 // the paste shortcut.

@@ -10,7 +10,7 @@ namespace inkpress {
 namespace {
 
 // Decodes base64 text into the picture's RGBA pixels, reporting a failure of either step.
-Expected<RgbaImage> decode_picture(const std::string& base64_data) {
+Result<RgbaImage> decode_picture(const std::string& base64_data) {
   log_line("paste_image: " + std::to_string(base64_data.size()) + " bytes of base64");
   auto file = base64_decode(base64_data);
   if (!file) {
@@ -26,10 +26,9 @@ Expected<RgbaImage> decode_picture(const std::string& base64_data) {
     error_report(kImageError, "paste_image: image decode failed: " + decoded.error());
     return fail("Image decode failed: " + decoded.error());
   }
-  image::Rgba& rgba = decoded.value();
-  log_line("paste_image: " + std::to_string(rgba.width) + "x" + std::to_string(rgba.height) +
-           " pixels");
-  return RgbaImage{rgba.width, rgba.height, std::move(rgba.pixels)};
+  log_line("paste_image: " + std::to_string(decoded->width) + "x" +
+           std::to_string(decoded->height) + " pixels");
+  return std::move(decoded).value();
 }
 
 }  // namespace

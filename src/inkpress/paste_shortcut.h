@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
 #include "inkpress/platform/platform.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 // Fixed waits around the key events, in milliseconds, on top of the synthesizer's own
 // per-event delay.

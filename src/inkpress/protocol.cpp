@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/utf8.h"
 #include "common/visit.h"
 #include "inkpress/platform/platform.h"
 
@@ -66,7 +67,6 @@ struct AnswerEncoder {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (char c : s) {
     const auto byte = static_cast<unsigned char>(c);
@@ -94,9 +94,7 @@ void append_json_string(std::string& out, std::string_view s) {
         break;
       default:
         if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
+          common::utf8::append_u00_escape(out, byte);
         } else {
           out += c;
         }

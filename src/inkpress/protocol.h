@@ -10,9 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 class Clock;
 
@@ -69,7 +73,7 @@ using OutputMessage = std::variant<Progress, Done, Pong>;
 
 // Decodes one request line (without its line end). The error text ends with
 // " at line 1 column N".
-Expected<InputMessage> decode_request(std::string_view line);
+Result<InputMessage> decode_request(std::string_view line);
 
 // Appends s as a JSON string literal (quotes included) in the answer encoding.
 void append_json_string(std::string& out, std::string_view s);

@@ -422,7 +422,7 @@ class Decoder {
 
 }  // namespace
 
-Expected<InputMessage> decode_request(std::string_view line) {
+Result<InputMessage> decode_request(std::string_view line) {
   json::StringEnds string_ends;
   if (auto fault = json::check_syntax(line, &string_ends)) {
     return fail(std::string(json::message(fault->error)) + json::position_suffix(line, fault->at));

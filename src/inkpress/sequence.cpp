@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/utf8.h"
 #include "common/visit.h"
 #include "inkpress/keys.h"
 #include "inkpress/paste.h"
@@ -26,13 +27,10 @@ std::string str(std::string_view s) {
 
 // Writes `s` unchanged except for control characters, so a log line stays one line.
 void append_printable(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (char c : s) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      common::utf8::append_u00_escape(out, byte);
     } else {
       out += c;
     }
@@ -119,7 +117,7 @@ class KeyPressRun {
   }
 
  private:
-  Expected<NamedKey> modifier(const std::string& name) const {
+  Result<NamedKey> modifier(const std::string& name) const {
     if (auto key = string_to_modifier(name)) return *key;
     return fail(validation_error(index_, "key_press", "modifiers", name, "Unknown modifier"));
   }

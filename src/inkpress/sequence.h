@@ -3,11 +3,15 @@
 #include <string_view>
 #include <vector>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/protocol.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 // How log lines name the keyboard synthesizer.
 inline constexpr std::string_view kSynthesizerLogName = "Keyboard synthesizer";

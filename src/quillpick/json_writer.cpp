@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "common/utf8.h"
+
 namespace quillpick {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 void appendControlEscape(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
   switch (byte) {
     case '\b':
       out += "\\b";
@@ -26,9 +27,7 @@ void appendControlEscape(std::string& out, unsigned char byte) {
       out += "\\t";
       return;
     default:
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      common::utf8::append_u00_escape(out, byte);
   }
 }
 
@@ -39,36 +38,6 @@ constexpr std::array<bool, 256> makePlainAscii() {
   return table;
 }
 constexpr std::array<bool, 256> kPlainAscii = makePlainAscii();
-
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at `p` (no overlong forms, no surrogates, nothing
-// above U+10FFFF), or 0.
-std::size_t validSequenceLength(const unsigned char* p, std::size_t left) {
-  const unsigned char lead = p[0];
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < length || p[1] < low || p[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!isContinuation(p[i])) return 0;
-  }
-  return length;
-}
 
 }  // namespace
 
@@ -95,7 +64,7 @@ void appendJsonString(std::string& out, std::string_view text) {
       ++pos;
       continue;
     }
-    const std::size_t length = validSequenceLength(bytes + pos, size - pos);
+    const std::size_t length = common::utf8::sequence_length(text, pos);
     if (length == 0) {
       out += kReplacementUtf8;
       ++pos;

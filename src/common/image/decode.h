@@ -7,41 +7,18 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
+
+#include "common/result.h"
+#include "common/rgba_image.h"
 
 namespace image {
 
-// 8-bit RGBA, rows top to bottom without padding: pixels.size() == width * height * 4.
-// Alpha is not premultiplied; it is 255 where the source has no alpha.
-struct Rgba {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-};
-
-struct Error {
-  std::string text;
-};
-
-// A value or an error text.
+// The project's one image type and result type, under the names the decoders use.
+using Rgba = common::RgbaImage;
+using Error = common::Failure;
 template <class T>
-class Result {
- public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error.text)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return *std::get_if<0>(&state_); }
-  const T& value() const& { return *std::get_if<0>(&state_); }
-  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
-  const std::string& error() const { return *std::get_if<1>(&state_); }
-
- private:
-  std::variant<T, std::string> state_;
-};
+using Result = common::Result<T>;
 
 enum class Format {
   Unknown,

@@ -5,29 +5,35 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
-#include "common/x11/selection_content.h"
-#include "common/x11/selection_display.h"
-#include "common/x11/selection_keeper.h"
-#include "common/x11/selection_reader.h"
-#include "common/x11/selection_server.h"
+#include "common/clipboard/content.h"
+#include "common/clipboard/encodings.h"
+#include "common/clipboard/keeper.h"
+#include "common/clipboard/targets.h"
+#include "common/clipboard/wire_format.h"
+#include "common/x11/connection.h"
+#include "common/x11/selection/owner.h"
+#include "common/x11/selection/requestor.h"
 
 namespace common::x11 {
 
-using selection::Content;
+using clipboard::Content;
 using selection::Conversion;
-using selection::Deadline;
 
 namespace {
 
-constexpr auto kAcquireTimeout = std::chrono::milliseconds(2000);
+// How long a setter waits for the serving thread to confirm ownership. The serving thread
+// never takes the selection for a setter after this, whatever happens meanwhile.
 constexpr auto kAcquireWaitLimit = std::chrono::milliseconds(3000);
 constexpr std::size_t kIdleReadersKept = 2;
+
+using Offered = std::optional<std::vector<std::string>>;
 
 // What one target gave: its bytes, nothing (not offered, or nobody owns the selection), or a
 // failed transfer.
@@ -45,24 +51,24 @@ class Source {
   virtual ~Source() = default;
   // The offered targets; nothing when the owner does not list them; an error text when
   // the transfer failed.
-  virtual ClipboardResult<std::optional<std::vector<std::string>>> offered() = 0;
-  virtual Fetched fetch(const std::string& target) = 0;
+  virtual Result<Offered> offered() = 0;
+  virtual Fetched fetch(std::string_view target) = 0;
 };
 
 class LocalSource : public Source {
  public:
   explicit LocalSource(std::shared_ptr<const Content> content) : content_(std::move(content)) {}
-  ClipboardResult<std::optional<std::vector<std::string>>> offered() override {
-    std::vector<std::string> names = {std::string(selection::kTargetsTarget),
-                                      std::string(selection::kTimestampTarget),
-                                      std::string(selection::kMultipleTarget)};
-    for (const auto& format : content_->formats) names.push_back(format.target);
-    return std::optional(std::move(names));
+  Result<Offered> offered() override {
+    std::vector<std::string> names = {std::string(clipboard::kTargets),
+                                      std::string(clipboard::kTimestamp),
+                                      std::string(clipboard::kMultiple)};
+    for (const clipboard::Form& form : content_->forms()) names.emplace_back(form.name);
+    return Offered(std::move(names));
   }
-  Fetched fetch(const std::string& target) override {
-    const selection::Format* format = content_->find(target);
-    if (format == nullptr) return {Fetched::Kind::Absent, {}, {}, "not offered"};
-    return {Fetched::Kind::Data, format->type, *format->data, {}};
+  Fetched fetch(std::string_view target) override {
+    clipboard::SharedBytes bytes = content_->bytes(target);
+    if (!bytes) return {Fetched::Kind::Absent, {}, {}, "not offered"};
+    return {Fetched::Kind::Data, std::string(content_->type_of(target)), *bytes, {}};
   }
 
  private:
@@ -71,31 +77,27 @@ class LocalSource : public Source {
 
 class RemoteSource : public Source {
  public:
-  RemoteSource(selection::Reader& reader, Deadline deadline)
-      : reader_(reader), deadline_(deadline) {}
-  ClipboardResult<std::optional<std::vector<std::string>>> offered() override {
-    using Result = ClipboardResult<std::optional<std::vector<std::string>>>;
-    Conversion conversion = reader_.convert("TARGETS", deadline_);
+  RemoteSource(selection::Requestor& requestor, Deadline deadline)
+      : requestor_(requestor), deadline_(deadline) {}
+  Result<Offered> offered() override {
+    Conversion conversion = requestor_.convert(std::string(clipboard::kTargets), deadline_);
     switch (conversion.outcome) {
       case Conversion::Outcome::NoOwner:
-        return std::optional(std::vector<std::string>{});
+        return Offered(std::vector<std::string>{});
       case Conversion::Outcome::Refused:
-        return std::optional<std::vector<std::string>>();
+        return Offered();
       case Conversion::Outcome::Failed:
-        return Result::failure(conversion.error);
+        return fail(conversion.error);
       case Conversion::Outcome::Data:
         break;
     }
-    return std::optional(atom_names(conversion.items));
+    return Offered(atom_names(conversion.items));
   }
-  Fetched fetch(const std::string& target) override {
-    Conversion conversion = reader_.convert(target, deadline_);
+  Fetched fetch(std::string_view target) override {
+    Conversion conversion = requestor_.convert(std::string(target), deadline_);
     switch (conversion.outcome) {
       case Conversion::Outcome::Data:
-        return {Fetched::Kind::Data,
-                conversion.type,
-                std::string(conversion.bytes.begin(), conversion.bytes.end()),
-                {}};
+        return {Fetched::Kind::Data, std::move(conversion.type), std::move(conversion.bytes), {}};
       case Conversion::Outcome::NoOwner:
         return {Fetched::Kind::Absent, {}, {}, "nobody owns the clipboard"};
       case Conversion::Outcome::Refused:
@@ -103,7 +105,7 @@ class RemoteSource : public Source {
       case Conversion::Outcome::Failed:
         break;
     }
-    return {Fetched::Kind::Failed, {}, {}, conversion.error};
+    return {Fetched::Kind::Failed, {}, {}, std::move(conversion.error)};
   }
 
  private:
@@ -113,11 +115,12 @@ class RemoteSource : public Source {
     std::vector<char*> names(atoms.size(), nullptr);
     std::vector<std::string> result;
     if (atoms.empty()) return result;
-    Display* display = reader_.connection().display();
+    Display* display = requestor_.connection().display();
+    ErrorTrap trap(display);
     if (XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), names.data()) == 0) {
       // Some atom was bogus: fall back to one at a time, skipping the bad ones.
       for (Atom atom : atoms) {
-        std::string name = reader_.connection().atom_name(atom);
+        std::string name = requestor_.connection().atom_name(atom);
         if (!name.empty()) result.push_back(std::move(name));
       }
       return result;
@@ -129,60 +132,54 @@ class RemoteSource : public Source {
     return result;
   }
 
-  selection::Reader& reader_;
+  selection::Requestor& requestor_;
   Deadline deadline_;
 };
 
-bool contains(const std::optional<std::vector<std::string>>& offered, std::string_view target) {
+bool contains(const Offered& offered, std::string_view target) {
   return !offered || std::find(offered->begin(), offered->end(), target) != offered->end();
 }
 
-std::optional<std::string> decode_text(const Fetched& fetched) {
-  const std::string& type = fetched.type;
-  if (type == "STRING") return selection::latin1_to_utf8(fetched.bytes);
-  if (type == "COMPOUND_TEXT") {
-    // Compound text is ASCII until it switches character sets; only that part is read.
-    bool ascii = std::all_of(fetched.bytes.begin(), fetched.bytes.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? std::optional(fetched.bytes) : std::nullopt;
-  }
-  if (type == "UTF8_STRING" || selection::is_valid_utf8(fetched.bytes)) return fetched.bytes;
-  return selection::latin1_to_utf8(fetched.bytes);
-}
-
-ClipboardResult<std::string> read_text_from(Source& source) {
-  using Result = ClipboardResult<std::string>;
+Result<std::string> read_text_from(Source& source) {
   auto offered = source.offered();
-  if (!offered) return Result::failure(offered.error());
-  for (const char* target :
-       {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"}) {
-    if (!contains(offered.value(), target)) continue;
+  if (!offered) return fail(offered.error());
+  for (std::string_view target : clipboard::kPlainTextReadOrder) {
+    if (!contains(*offered, target)) continue;
     Fetched fetched = source.fetch(target);
-    if (fetched.kind == Fetched::Kind::Failed) return Result::failure(fetched.reason);
+    if (fetched.kind == Fetched::Kind::Failed) return fail(fetched.reason);
     if (fetched.kind == Fetched::Kind::Absent) continue;
-    if (auto text = decode_text(fetched)) return std::move(*text);
+    if (auto text = clipboard::plain_text_to_utf8(fetched.type, std::move(fetched.bytes))) {
+      return std::move(*text);
+    }
   }
-  return Result::failure(std::string(kNoTextError));
+  return fail(std::string(kNoTextError));
 }
 
 // The first of `targets` that is offered, as bytes; nothing when none is.
-ClipboardResult<std::optional<std::string>> read_first_of(
-    Source& source, std::initializer_list<const char*> targets) {
-  using Result = ClipboardResult<std::optional<std::string>>;
+template <class Names>
+Result<std::optional<std::string>> read_first_of(Source& source, const Names& targets) {
   auto offered = source.offered();
-  if (!offered) return Result::failure(offered.error());
-  for (const char* target : targets) {
-    if (!contains(offered.value(), target)) continue;
+  if (!offered) return fail(offered.error());
+  for (std::string_view target : targets) {
+    if (!contains(*offered, target)) continue;
     Fetched fetched = source.fetch(target);
-    if (fetched.kind == Fetched::Kind::Failed) return Result::failure(fetched.reason);
+    if (fetched.kind == Fetched::Kind::Failed) return fail(fetched.reason);
     if (fetched.kind == Fetched::Kind::Data) return std::optional(std::move(fetched.bytes));
   }
   return std::optional<std::string>();
 }
 
-template <class T>
-ClipboardResult<T> failure(const std::string& text) {
-  return ClipboardResult<T>::failure(text);
+Result<std::vector<std::string>> read_uri_lines(Source& source, std::string_view target,
+                                                bool drop_operation_line) {
+  using Lines = std::vector<std::string>;
+  auto bytes = read_first_of(source, std::array{target});
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return Lines{};
+  Lines lines = clipboard::uri_list_lines(**bytes);
+  if (drop_operation_line && !lines.empty() && (lines[0] == "copy" || lines[0] == "cut")) {
+    lines.erase(lines.begin());
+  }
+  return lines;
 }
 
 std::mutex keeper_path_mutex;
@@ -191,97 +188,134 @@ std::string& keeper_path_override() {
   return path;
 }
 
+// One setter's wish to own the selection, shared by the setter and the serving thread. The
+// serving thread takes the selection for it only while the setter still waits.
+struct Acquisition {
+  std::shared_ptr<const Content> content;
+  Deadline deadline;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;
+  bool abandoned = false;  // the setter gave up waiting
+  MaybeError error;
+};
+
 }  // namespace
+
+std::string_view selection_name(Selection selection) {
+  return selection == Selection::Primary ? "PRIMARY" : "CLIPBOARD";
+}
 
 class ClipboardImpl {
  public:
-  static std::unique_ptr<ClipboardImpl> create() {
-    auto connection = selection::Connection::open();
-    if (!connection) return nullptr;
-    return std::unique_ptr<ClipboardImpl>(new ClipboardImpl(std::move(*connection)));
+  static Result<std::unique_ptr<ClipboardImpl>> create(Selection selection) {
+    auto connection = Connection::open();
+    if (!connection) return fail(std::string(kUnsupportedError));
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      return fail(std::string("cannot prepare the clipboard's serving thread: ") +
+                  std::strerror(errno));
+    }
+    return std::unique_ptr<ClipboardImpl>(
+        new ClipboardImpl(selection, std::move(connection).value(), wake));
   }
 
   // The serving thread runs until the process ends; the object is never destroyed.
   ~ClipboardImpl() = default;
 
-  ClipboardError own(std::shared_ptr<const Content> content) {
-    std::future<ClipboardError> done;
+  MaybeError own(std::shared_ptr<const Content> content) {
+    auto acquisition = std::make_shared<Acquisition>();
+    acquisition->content = std::move(content);
+    acquisition->deadline = SteadyClock::now() + kAcquireWaitLimit;
     {
       std::lock_guard lock(mutex_);
       if (serving_lost_) {
         return std::string(
-            "cannot take the clipboard selection: the connection to the X server "
-            "was lost");
+            "cannot take the clipboard selection: the connection to the X server was lost");
       }
-      requests_.push_back({std::move(content), {}});
-      done = requests_.back().done.get_future();
+      requests_.push_back(acquisition);
     }
-    char wake = 1;
-    if (write(wake_[1], &wake, 1) < 0) {
-      // The pipe is full only when the thread already has a wake-up pending.
-    }
-    if (done.wait_for(kAcquireWaitLimit) != std::future_status::ready) {
+    wake_serving_thread();
+    std::unique_lock lock(acquisition->mutex);
+    if (!acquisition->changed.wait_until(lock, acquisition->deadline,
+                                         [&] { return acquisition->finished; })) {
+      acquisition->abandoned = true;
       return std::string("timed out waiting for the clipboard ownership to be confirmed");
     }
-    auto error = done.get();
-    if (error) return "cannot take the clipboard selection: " + *error;
+    if (acquisition->error) return "cannot take the clipboard selection: " + *acquisition->error;
     return std::nullopt;
   }
 
   // Runs `read` on our own content while we own the selection, else on its owner.
   template <class T, class Read>
-  ClipboardResult<T> with_source(Read read) {
-    auto reader = take_reader();
-    if (!reader) return failure<T>(std::string(kUnsupportedError));
-    std::optional<ClipboardResult<T>> result;
-    Window owner = reader->owner();
-    if (!reader->connection().alive()) {
-      return failure<T>("cannot read the clipboard: the connection to the X server was lost");
+  Result<T> with_source(Read read) {
+    auto requestor = take_requestor();
+    if (!requestor) return fail(std::string(kUnsupportedError));
+    Window owner = requestor->owner();
+    if (!requestor->connection().alive()) {
+      return fail("cannot read the clipboard: the connection to the X server was lost");
     }
-    if (owner == server_->window()) {
+    std::optional<Result<T>> result;
+    if (owner == owner_->window()) {
       if (auto content = published()) {
         LocalSource local(std::move(content));
         result.emplace(read(local));
       }
     }
     if (!result) {
-      RemoteSource remote(
-          *reader, selection::deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs)));
+      RemoteSource remote(*requestor,
+                          deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs)));
       result.emplace(read(remote));
     }
-    give_back(std::move(reader));
+    give_back(std::move(requestor));
     return std::move(*result);
   }
 
-  ClipboardError persist() {
-    auto reader = take_reader();
-    if (!reader) return std::string(kUnsupportedError);
-    bool ours = reader->owner() == server_->window();
-    give_back(std::move(reader));
+  bool owned_by_us() {
+    auto requestor = take_requestor();
+    if (!requestor) return false;
+    const bool ours = requestor->owner() == owner_->window();
+    give_back(std::move(requestor));
+    return ours;
+  }
+
+  MaybeError persist() {
     auto content = published();
-    if (!ours || !content || content->formats.empty()) return std::nullopt;
+    if (!owned_by_us() || !content || content->kind() == Content::Kind::Empty) {
+      return std::nullopt;
+    }
     std::string path;
     {
       std::lock_guard lock(keeper_path_mutex);
       path = keeper_path_override();
     }
-    if (path.empty()) path = selection::default_keeper_path();
-    return selection::hand_to_keeper(path, server_->window(), selection::serialize(*content));
+    if (path.empty()) {
+      auto found = clipboard::find_keeper();
+      if (!found) return "no clipboard keeper program found";
+      path = std::move(*found);
+    }
+    const std::vector<std::string> arguments = {
+        "x11", "--selection", std::string(selection_name(selection_)), "--previous-owner",
+        std::to_string(owner_->window())};
+    return clipboard::hand_to_keeper(path, arguments, clipboard::serialize(*content));
   }
 
  private:
-  struct Request {
-    std::shared_ptr<const Content> content;
-    std::promise<ClipboardError> done;
-  };
-
-  explicit ClipboardImpl(selection::Connection connection)
-      : connection_(std::move(connection)),
-        server_(std::make_unique<selection::Server>(connection_)) {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  ClipboardImpl(Selection selection, Connection connection, const int wake[2])
+      : selection_(selection),
+        connection_(std::move(connection)),
+        owner_(std::make_unique<selection::Owner>(connection_, selection_name(selection))),
+        wake_{wake[0], wake[1]} {
     XFlush(connection_.display());
     thread_ = std::thread([this] { serve(); });
     thread_.detach();
+  }
+
+  void wake_serving_thread() {
+    char wake = 1;
+    if (write(wake_[1], &wake, 1) < 0) {
+      // The pipe is full only when the thread already has a wake-up pending.
+    }
   }
 
   void serve() {
@@ -290,42 +324,79 @@ class ClipboardImpl {
       while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        server_->handle(event);
+        owner_->handle(event);
       }
       publish();
       drain_wake_pipe();
-      for (Request& request : take_requests()) {
-        auto error =
-            server_->acquire(std::move(request.content), selection::deadline_in(kAcquireTimeout));
-        publish();
-        request.done.set_value(std::move(error));
-      }
-      auto next = server_->expire_idle_transfers();
-      selection::wait_readable(
-          display, next.value_or(selection::deadline_in(std::chrono::seconds(60))), wake_[0]);
+      for (auto& acquisition : take_requests()) acquire(*acquisition);
+      auto next = owner_->expire_idle_transfers();
+      wait_readable(display, next.value_or(deadline_in(std::chrono::seconds(60))), wake_[0]);
     }
-    std::lock_guard lock(mutex_);
-    serving_lost_ = true;
-    published_.reset();
-    for (Request& request : requests_) {
-      request.done.set_value(std::string("the connection to the X server was lost"));
+    std::deque<std::shared_ptr<Acquisition>> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      serving_lost_ = true;
+      published_.reset();
+      waiting = std::exchange(requests_, {});
     }
-    requests_.clear();
+    for (auto& acquisition : waiting) {
+      finish(*acquisition, std::string("the connection to the X server was lost"));
+    }
+  }
+
+  // Takes the selection for one setter, unless it stopped waiting; a setter that stops waiting
+  // while the selection is being taken gets the previous content served again (or the
+  // selection let go), so what it was told, failure, stays true.
+  void acquire(Acquisition& acquisition) {
+    {
+      std::lock_guard lock(acquisition.mutex);
+      if (acquisition.abandoned) return;
+    }
+    auto previous = owner_->content();
+    const bool owned_before = previous != nullptr;
+    MaybeError error = owner_->acquire(acquisition.content, acquisition.deadline);
+    // Deciding and telling happen under the setter's lock, so it either hears the outcome or
+    // has given up before we decide (and then the acquisition is undone).
+    std::lock_guard lock(acquisition.mutex);
+    if (acquisition.abandoned) {
+      if (!error) undo_acquisition(std::move(previous), owned_before);
+      return;
+    }
+    publish();
+    acquisition.error = std::move(error);
+    acquisition.finished = true;
+    acquisition.changed.notify_all();
+  }
+
+  void undo_acquisition(std::shared_ptr<const Content> previous, bool owned_before) {
+    if (owned_before) {
+      owner_->restore_content(std::move(previous));
+    } else {
+      owner_->release();
+    }
+    publish();
+  }
+
+  static void finish(Acquisition& acquisition, MaybeError error) {
+    std::lock_guard lock(acquisition.mutex);
+    acquisition.error = std::move(error);
+    acquisition.finished = true;
+    acquisition.changed.notify_all();
   }
 
   void drain_wake_pipe() {
     char buffer[64];
-    while (wake_[0] >= 0 && read(wake_[0], buffer, sizeof buffer) > 0) {
+    while (read(wake_[0], buffer, sizeof buffer) > 0) {
     }
   }
 
-  std::deque<Request> take_requests() {
+  std::deque<std::shared_ptr<Acquisition>> take_requests() {
     std::lock_guard lock(mutex_);
     return std::exchange(requests_, {});
   }
 
   void publish() {
-    auto content = server_->content();
+    auto content = owner_->content();
     std::lock_guard lock(mutex_);
     published_ = std::move(content);
   }
@@ -335,38 +406,42 @@ class ClipboardImpl {
     return published_;
   }
 
-  std::unique_ptr<selection::Reader> take_reader() {
+  std::unique_ptr<selection::Requestor> take_requestor() {
     {
-      std::lock_guard lock(readers_mutex_);
-      if (!idle_readers_.empty()) {
-        auto reader = std::move(idle_readers_.back());
-        idle_readers_.pop_back();
-        return reader;
+      std::lock_guard lock(requestors_mutex_);
+      if (!idle_requestors_.empty()) {
+        auto requestor = std::move(idle_requestors_.back());
+        idle_requestors_.pop_back();
+        return requestor;
       }
     }
-    auto connection = selection::Connection::open();
+    auto connection = Connection::open();
     if (!connection) return nullptr;
-    return std::make_unique<selection::Reader>(std::move(*connection));
+    return std::make_unique<selection::Requestor>(std::move(connection).value(),
+                                                  selection_name(selection_));
   }
 
-  void give_back(std::unique_ptr<selection::Reader> reader) {
-    if (!reader->connection().alive()) return;
-    std::lock_guard lock(readers_mutex_);
-    if (idle_readers_.size() < kIdleReadersKept) idle_readers_.push_back(std::move(reader));
+  void give_back(std::unique_ptr<selection::Requestor> requestor) {
+    if (!requestor->connection().alive()) return;
+    std::lock_guard lock(requestors_mutex_);
+    if (idle_requestors_.size() < kIdleReadersKept) {
+      idle_requestors_.push_back(std::move(requestor));
+    }
   }
 
-  selection::Connection connection_;  // used by the serving thread only, after construction
-  std::unique_ptr<selection::Server> server_;
+  const Selection selection_;
+  Connection connection_;  // used by the serving thread only, after construction
+  std::unique_ptr<selection::Owner> owner_;
   std::thread thread_;
-  int wake_[2] = {-1, -1};
+  const int wake_[2];
 
   std::mutex mutex_;
-  std::deque<Request> requests_;
+  std::deque<std::shared_ptr<Acquisition>> requests_;
   std::shared_ptr<const Content> published_;
   bool serving_lost_ = false;
 
-  std::mutex readers_mutex_;
-  std::vector<std::unique_ptr<selection::Reader>> idle_readers_;
+  std::mutex requestors_mutex_;
+  std::vector<std::unique_ptr<selection::Requestor>> idle_requestors_;
 };
 
 Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
@@ -376,123 +451,101 @@ Clipboard::~Clipboard() {
   static_cast<void>(impl_.release());
 }
 
-ClipboardResult<Clipboard*> Clipboard::instance() {
+Result<Clipboard*> Clipboard::instance(Selection selection) {
   static std::mutex mutex;
-  static Clipboard* clipboard = nullptr;
+  static Clipboard* instances[2] = {nullptr, nullptr};
   std::lock_guard lock(mutex);
+  Clipboard*& clipboard = instances[selection == Selection::Primary ? 1 : 0];
   if (clipboard == nullptr) {
-    auto impl = ClipboardImpl::create();
-    if (!impl) return failure<Clipboard*>(std::string(kUnsupportedError));
-    clipboard = new Clipboard(std::move(impl));
+    auto impl = ClipboardImpl::create(selection);
+    if (!impl) return fail(impl.error());
+    clipboard = new Clipboard(std::move(impl).value());
   }
   return clipboard;
 }
 
-ClipboardError Clipboard::set_text(std::string_view text) {
-  return impl_->own(selection::text_content(text));
+MaybeError Clipboard::set_text(std::string text) {
+  return impl_->own(Content::text(std::move(text)));
 }
 
-ClipboardError Clipboard::set_html(std::string_view html_document,
-                                   std::string_view plain_alternative) {
-  return impl_->own(selection::html_content(html_document, plain_alternative));
+MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative) {
+  return impl_->own(Content::html(std::move(html_document), std::move(plain_alternative)));
 }
 
-ClipboardError Clipboard::set_image(const RgbaPixels& image) {
-  auto encoded = selection::encode_png(image.width, image.height, image.pixels);
-  if (!encoded.error.empty()) return encoded.error;
-  return impl_->own(selection::png_content(std::move(encoded.png)));
+MaybeError Clipboard::set_image(const RgbaImage& image) {
+  auto content = Content::image(image);
+  if (!content) return content.error();
+  return impl_->own(std::move(content).value());
 }
 
-ClipboardError Clipboard::clear() {
-  return impl_->own(selection::empty_content());
+MaybeError Clipboard::clear() {
+  return impl_->own(Content::empty());
 }
 
-ClipboardResult<std::vector<std::string>> Clipboard::targets() {
+bool Clipboard::owned_by_us() {
+  return impl_->owned_by_us();
+}
+
+Result<std::vector<std::string>> Clipboard::targets() {
   using Targets = std::vector<std::string>;
-  return impl_->with_source<Targets>([](Source& source) -> ClipboardResult<Targets> {
+  return impl_->with_source<Targets>([](Source& source) -> Result<Targets> {
     auto offered = source.offered();
-    if (!offered) return failure<Targets>(offered.error());
-    return offered.value().value_or(Targets{});
+    if (!offered) return fail(offered.error());
+    return offered->value_or(Targets{});
   });
 }
 
-ClipboardResult<std::string> Clipboard::read_text() {
+Result<std::string> Clipboard::read_text() {
   return impl_->with_source<std::string>(read_text_from);
 }
 
-ClipboardResult<std::optional<std::string>> Clipboard::read_html() {
+Result<std::optional<std::string>> Clipboard::read_html() {
   using Html = std::optional<std::string>;
-  return impl_->with_source<Html>([](Source& source) -> ClipboardResult<Html> {
-    auto bytes = read_first_of(source, {"text/html"});
-    if (!bytes || !bytes.value()) return bytes;
-    return std::optional(selection::html_to_utf8(*bytes.value()));
+  return impl_->with_source<Html>([](Source& source) -> Result<Html> {
+    auto bytes = read_first_of(source, std::array{clipboard::kHtml});
+    if (!bytes || !*bytes) return bytes;
+    return Html(clipboard::html_to_utf8(std::move(**bytes)));
   });
 }
 
-ClipboardResult<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
+Result<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
   using Rtf = std::optional<std::vector<std::uint8_t>>;
-  return impl_->with_source<Rtf>([](Source& source) -> ClipboardResult<Rtf> {
-    auto bytes = read_first_of(source, {"text/rtf", "application/rtf", "text/richtext"});
-    if (!bytes) return failure<Rtf>(bytes.error());
-    if (!bytes.value()) return Rtf();
-    return Rtf(std::in_place, bytes.value()->begin(), bytes.value()->end());
+  return impl_->with_source<Rtf>([](Source& source) -> Result<Rtf> {
+    auto bytes = read_first_of(source, clipboard::kRtfReadOrder);
+    if (!bytes) return fail(bytes.error());
+    if (!*bytes) return Rtf();
+    return Rtf(std::in_place, (*bytes)->begin(), (*bytes)->end());
   });
 }
 
-namespace {
-
-ClipboardResult<std::vector<std::string>> read_uri_lines(Source& source, const char* target,
-                                                         bool drop_operation_line) {
-  using Lines = std::vector<std::string>;
-  auto bytes = read_first_of(source, {target});
-  if (!bytes) return failure<Lines>(bytes.error());
-  if (!bytes.value()) return Lines{};
-  Lines lines = selection::uri_list_lines(*bytes.value());
-  if (drop_operation_line && !lines.empty() && (lines[0] == "copy" || lines[0] == "cut")) {
-    lines.erase(lines.begin());
-  }
-  return lines;
-}
-
-}  // namespace
-
-ClipboardResult<std::vector<std::string>> Clipboard::read_uri_list() {
+Result<std::vector<std::string>> Clipboard::read_uri_list() {
   return impl_->with_source<std::vector<std::string>>(
-      [](Source& source) { return read_uri_lines(source, "text/uri-list", false); });
+      [](Source& source) { return read_uri_lines(source, clipboard::kUriList, false); });
 }
 
-ClipboardResult<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
+Result<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
   return impl_->with_source<std::vector<std::string>>(
-      [](Source& source) { return read_uri_lines(source, "x-special/gnome-copied-files", true); });
+      [](Source& source) { return read_uri_lines(source, clipboard::kGnomeCopiedFiles, true); });
 }
 
-ClipboardResult<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view target) {
+Result<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view target) {
   using Bytes = std::vector<std::uint8_t>;
-  std::string name(target);
-  return impl_->with_source<Bytes>([&name](Source& source) -> ClipboardResult<Bytes> {
-    Fetched fetched = source.fetch(name);
+  return impl_->with_source<Bytes>([target](Source& source) -> Result<Bytes> {
+    Fetched fetched = source.fetch(target);
     if (fetched.kind != Fetched::Kind::Data) {
-      return failure<Bytes>("cannot read " + name + " from the clipboard: " + fetched.reason);
+      return fail("cannot read " + std::string(target) + " from the clipboard: " + fetched.reason);
     }
     return Bytes(fetched.bytes.begin(), fetched.bytes.end());
   });
 }
 
-ClipboardError Clipboard::persist_on_exit() {
+MaybeError Clipboard::persist_on_exit() {
   return impl_->persist();
 }
 
 void Clipboard::set_keeper_path(std::string path) {
   std::lock_guard lock(keeper_path_mutex);
   keeper_path_override() = std::move(path);
-}
-
-void Clipboard::end_answer_stream() {
-  std::fflush(stdout);
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null_fd < 0) return;
-  dup2(null_fd, STDOUT_FILENO);
-  close(null_fd);
 }
 
 }  // namespace common::x11

@@ -1,12 +1,12 @@
 #include "common/x11/keyboard.h"
 
-#include <utf8proc.h>
-
 #include <xkbcommon/xkbcommon.h>
 
 #include <bit>
 #include <cstdio>
 #include <vector>
+
+#include "common/utf8.h"
 
 namespace common::x11 {
 
@@ -47,12 +47,12 @@ std::optional<unsigned int> KeyboardMap::level_modifiers(KeyCode keycode, int gr
 }
 
 template <class Match>
-std::optional<KeyStroke> KeyboardMap::find_first(Match matches) const {
+std::optional<KeyStroke> KeyboardMap::find_first(Match matches, int preferred_group) const {
   XkbDescPtr xkb = xkb_.get();
   const int groups = XkbNumKbdGroups;
-  std::vector<int> group_order{current_group_};
+  std::vector<int> group_order{preferred_group};
   for (int group = 0; group < groups; ++group) {
-    if (group != current_group_) group_order.push_back(group);
+    if (group != preferred_group) group_order.push_back(group);
   }
   for (int group : group_order) {
     for (int level = 0; level < XkbMaxShiftLevel; ++level) {
@@ -70,19 +70,24 @@ std::optional<KeyStroke> KeyboardMap::find_first(Match matches) const {
   return std::nullopt;
 }
 
-std::optional<KeyStroke> KeyboardMap::find_keysym(KeySym keysym) const {
+std::optional<KeyStroke> KeyboardMap::find_keysym(KeySym keysym,
+                                                  std::optional<int> preferred_group) const {
   if (keysym == NoSymbol) return std::nullopt;
-  return find_first([keysym](KeySym candidate) { return candidate == keysym; });
+  return find_first([keysym](KeySym candidate) { return candidate == keysym; },
+                    preferred_group.value_or(current_group_));
 }
 
-std::optional<KeyStroke> KeyboardMap::find_character(char32_t character) const {
+std::optional<KeyStroke> KeyboardMap::find_character(char32_t character,
+                                                     std::optional<int> preferred_group) const {
   // A line feed is typed with the Return key, which layouts list as a carriage return.
   if (character == U'\n') character = U'\r';
-  if (auto stroke = find_keysym(xkb_utf32_to_keysym(character))) return stroke;
-  return find_first([character](KeySym candidate) {
-    return candidate != NoSymbol &&
-           xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(candidate)) == character;
-  });
+  if (auto stroke = find_keysym(xkb_utf32_to_keysym(character), preferred_group)) return stroke;
+  return find_first(
+      [character](KeySym candidate) {
+        return candidate != NoSymbol &&
+               xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(candidate)) == character;
+      },
+      preferred_group.value_or(current_group_));
 }
 
 std::optional<KeyCode> KeyboardMap::key_for_modifier(unsigned int mask) const {
@@ -123,6 +128,12 @@ unsigned int held_modifier_mask(Display* display) {
   return mask;
 }
 
+std::optional<int> current_group(Display* display) {
+  XkbStateRec state{};
+  if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return std::nullopt;
+  return state.group;
+}
+
 bool lock_group(Display* display, int group) {
   return XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned int>(group)) == True;
 }
@@ -132,11 +143,9 @@ std::string describe_character(char32_t character) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
   std::string text = code;
   if (character < 0x20 || character == 0x7f) return text;
-  utf8proc_uint8_t utf8[4];
-  const auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), utf8);
-  if (len == 0) return text;
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return text;
   text += " '";
-  text.append(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(len));
+  utf8::append(text, character);
   text += "'";
   return text;
 }

@@ -5,43 +5,17 @@
 
 #include <vector>
 
-#include "common/x11/display.h"
+#include "common/x11/connection.h"
+#include "common/x11/property.h"
 
 namespace common::x11 {
 namespace {
 
-// The first 32-bit item of a property, or nothing when the property is missing, of another
-// type or empty (also when the window vanished meanwhile).
-std::optional<unsigned long> first_cardinal(Display* display, Window window, const char* name,
-                                            Atom type) {
-  ErrorTrap trap(display);
-  Atom property = XInternAtom(display, name, False);
-  Atom actual_type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 1, False, type, &actual_type,
-                                        &format, &count, &remaining, &data);
-  std::optional<unsigned long> value;
-  if (status == Success && actual_type == type && format == 32 && count >= 1 && data) {
-    value = reinterpret_cast<unsigned long*>(data)[0];
-  }
-  if (data != nullptr) XFree(data);
-  if (!trap.sync_ok()) return std::nullopt;
-  return value;
-}
-
 bool has_wm_state(Display* display, Window window) {
-  ErrorTrap trap(display);
-  Atom wm_state = XInternAtom(display, "WM_STATE", False);
-  Atom actual_type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, wm_state, 0, 0, False, AnyPropertyType,
-                                        &actual_type, &format, &count, &remaining, &data);
-  if (data != nullptr) XFree(data);
-  return trap.sync_ok() && status == Success && actual_type != None;
+  PropertyRequest request;
+  request.length = 0;
+  auto read = read_property(display, window, XInternAtom(display, "WM_STATE", False), request);
+  return read && read->type != None;
 }
 
 struct Tree {
@@ -96,7 +70,8 @@ std::optional<Window> client_of_focus(Display* display, Window focus) {
 
 std::optional<Window> active_window(Display* display) {
   const Window root = DefaultRootWindow(display);
-  if (auto active = first_cardinal(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW)) {
+  const Atom active_property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  if (auto active = first_cardinal(display, root, active_property, XA_WINDOW)) {
     if (*active != None) return static_cast<Window>(*active);
   }
   Window focus = None;
@@ -121,7 +96,8 @@ std::optional<WindowClass> window_class(Display* display, Window window) {
 }
 
 std::optional<pid_t> window_pid(Display* display, Window window) {
-  auto pid = first_cardinal(display, window, "_NET_WM_PID", XA_CARDINAL);
+  auto pid =
+      first_cardinal(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
   if (!pid || *pid == 0) return std::nullopt;
   return static_cast<pid_t>(*pid);
 }

@@ -2,7 +2,7 @@
 
 #include <X11/extensions/XTest.h>
 
-#include "common/x11/display.h"
+#include "common/x11/connection.h"
 
 namespace common::x11 {
 

@@ -11,9 +11,14 @@
 #include <variant>
 #include <vector>
 
-#include "inkpress/expected.h"
+#include "common/result.h"
+#include "common/rgba_image.h"
 
 namespace inkpress {
+
+using common::fail;
+using common::MaybeError;
+using common::Result;
 
 // Keys that have a name of their own. ShortcutModifier is not reachable from a request: it is
 // the modifier of the system's paste shortcut (Command on macOS; Control on X11, or
@@ -70,19 +75,14 @@ class Clock {
   virtual std::chrono::system_clock::time_point now() = 0;
 };
 
-// 8-bit RGBA pixels, rows top to bottom, no padding: pixels.size() == width * height * 4.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using common::RgbaImage;
 
 // A handle on the system's general clipboard. Every setter replaces the whole content.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
   // The plain-text form as UTF-8, or an error text when there is none or it cannot be read.
-  virtual Expected<std::string> get_text() = 0;
+  virtual Result<std::string> get_text() = 0;
   virtual MaybeError set_text(std::string_view text) = 0;
   // html_document is the complete HTML document to offer; alt_text the plain alternative.
   virtual MaybeError set_html(std::string_view html_document, std::string_view alt_text) = 0;
@@ -105,8 +105,8 @@ class KeyboardSynthesizer {
 class Platform {
  public:
   virtual ~Platform() = default;
-  virtual Expected<std::unique_ptr<Clipboard>> open_clipboard() = 0;
-  virtual Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() = 0;
+  virtual Result<std::unique_ptr<Clipboard>> open_clipboard() = 0;
+  virtual Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() = 0;
   virtual Clock& clock() = 0;
   // Called once right before the process ends (it ends without running destructors, so
   // restore threads never see their platform destroyed). A backend keeps here what must

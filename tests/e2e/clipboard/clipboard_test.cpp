@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
+#include "common/clipboard/content.h"
+#include "common/clipboard/keeper.h"
+#include "common/clipboard/wire_format.h"
 #include "common/x11/clipboard.h"
-#include "common/x11/selection_content.h"
-#include "common/x11/selection_keeper.h"
 #include "peer.h"
 
 extern char** environ;
@@ -25,8 +27,8 @@ namespace {
 
 using namespace clipboard_test;
 using common::x11::Clipboard;
-using common::x11::RgbaPixels;
-namespace sel = common::x11::selection;
+using RgbaPixels = common::RgbaImage;
+namespace core = common::clipboard;
 
 Clipboard& clipboard() {
   static Clipboard* instance = [] {
@@ -411,6 +413,38 @@ TEST(ClipboardTransfer, StalledTransferNeitherBlocksOthersNorEndsWithOwnership) 
   EXPECT_TRUE(slow.finish() == text) << "the transfer in flight did not survive SelectionClear";
 }
 
+// A setter whose caller gave up waiting must never take the selection afterwards: the caller
+// was told that the clipboard did not change, and a paste now would paste something else.
+// A server grab held by another client stalls our acquisitions; the serving thread works
+// through queued setters in order, so the second one starts late, after its caller's wait.
+TEST(ClipboardOwner, SetterThatGaveUpNeverTakesTheSelectionLater) {
+  xclip_in("UTF8_STRING", "copied before");
+  Display* grabber = XOpenDisplay(nullptr);
+  ASSERT_NE(grabber, nullptr);
+  XGrabServer(grabber);
+  XSync(grabber, False);
+  const auto grabbed_at = std::chrono::steady_clock::now();
+  std::optional<std::string> first_error, second_error;
+  std::thread first([&] { first_error = clipboard().set_text("first"); });
+  std::this_thread::sleep_for(200ms);
+  std::thread second([&] { second_error = clipboard().set_text("second"); });
+  // Past the wait of both setters, and past the moment the old serving thread would still
+  // try for the second one.
+  std::this_thread::sleep_until(grabbed_at + 3500ms);
+  XUngrabServer(grabber);
+  XSync(grabber, False);
+  first.join();
+  second.join();
+  EXPECT_TRUE(first_error);
+  EXPECT_TRUE(second_error);
+  const Atom selection = XInternAtom(grabber, "CLIPBOARD", False);
+  const Window owner = XGetSelectionOwner(grabber, selection);
+  EXPECT_FALSE(eventually([&] { return XGetSelectionOwner(grabber, selection) != owner; }, 1s))
+      << "a setter that was told it failed took the clipboard later";
+  XCloseDisplay(grabber);
+  EXPECT_EQ(xclip_out("UTF8_STRING").out, "copied before");
+}
+
 TEST(ClipboardOwner, MultipleConvertsEachPairAndMarksTheRefusedOnes) {
   ASSERT_EQ(clipboard().set_html("<i>both</i>", "both"), std::nullopt);
   RawRequestor requestor;
@@ -485,8 +519,10 @@ TEST(ClipboardKeeper, ContentOutlivesItsOwnerButNeverDisplacesANewerCopy) {
   EXPECT_EQ(xclip_out("UTF8_STRING").out, "copied meanwhile");
 
   // The keeper's own guard, for a copy made after the owner decided to hand over.
-  auto stale = sel::serialize(*sel::text_content("stale"));
-  EXPECT_EQ(sel::hand_to_keeper(KEEPER_PATH, /*current_owner=*/12345, stale),
+  auto stale = core::serialize(*core::Content::text("stale"));
+  const std::vector<std::string> arguments = {"x11", "--selection", "CLIPBOARD", "--previous-owner",
+                                              "12345"};
+  EXPECT_EQ(core::hand_to_keeper(KEEPER_PATH, arguments, stale),
             "the clipboard changed hands before the keeper could keep it");
   EXPECT_TRUE(eventually([] { return count_processes(KEEPER_PATH) == 0; }));
   EXPECT_EQ(xclip_out("UTF8_STRING").out, "copied meanwhile");
@@ -494,7 +530,7 @@ TEST(ClipboardKeeper, ContentOutlivesItsOwnerButNeverDisplacesANewerCopy) {
 
 TEST(ClipboardKeeper, MissingOrBrokenKeeperFailsFast) {
   ASSERT_EQ(clipboard().set_text("nobody keeps this"), std::nullopt);
-  for (const char* keeper : {"/nonexistent/x11-clipboard-keeper", "/bin/false"}) {
+  for (const char* keeper : {"/nonexistent/clipboard-keeper", "/bin/false"}) {
     SCOPED_TRACE(keeper);
     Clipboard::set_keeper_path(keeper);
     auto started = std::chrono::steady_clock::now();

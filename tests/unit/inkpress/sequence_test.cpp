@@ -31,13 +31,13 @@ class TrackingPlatform final : public Platform {
  public:
   explicit TrackingPlatform(testing::FakePlatform& fake) : fake_(fake) {}
 
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     auto inner = fake_.open_clipboard();
     if (!inner) return fail(inner.error());
     return std::unique_ptr<Clipboard>(
         std::make_unique<TrackedClipboard>(std::move(inner).value(), fake_));
   }
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     auto inner = fake_.create_synthesizer();
     if (!inner) return fail(inner.error());
     return std::unique_ptr<KeyboardSynthesizer>(
@@ -54,7 +54,7 @@ class TrackingPlatform final : public Platform {
       inner_.reset();
       fake_.record("clipboard closed");
     }
-    Expected<std::string> get_text() override { return inner_->get_text(); }
+    Result<std::string> get_text() override { return inner_->get_text(); }
     MaybeError set_text(std::string_view t) override { return inner_->set_text(t); }
     MaybeError set_html(std::string_view h, std::string_view t) override {
       return inner_->set_html(h, t);

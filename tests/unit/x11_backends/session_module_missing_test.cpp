@@ -16,11 +16,13 @@ TEST(SessionModuleMissing, AccessibilityCallsReportTheMissingModule) {
   EXPECT_FALSE(quillpick::x11::enable_accessibility_bus());
 }
 
-// A file URL that cannot be decoded is kept as it is by the caller; other URLs need no module.
-TEST(SessionModuleMissing, FileUrlsDoNotParseOtherUrlsStillDo) {
+// Decoding file URLs needs nothing from the module: without it the paths of copied files would
+// come back as raw file:// strings.
+TEST(SessionModuleMissing, UrlsStillParse) {
   quillpick::ParsedUrl file = quillpick::x11::parse_url_string("file:///tmp/a%20b");
-  EXPECT_FALSE(file.parsed);
-  EXPECT_FALSE(file.is_file_url);
+  EXPECT_TRUE(file.parsed);
+  EXPECT_TRUE(file.is_file_url);
+  EXPECT_EQ(file.path, "/tmp/a b");
   quillpick::ParsedUrl web = quillpick::x11::parse_url_string("https://example.org/");
   EXPECT_TRUE(web.parsed);
   EXPECT_FALSE(web.is_file_url);

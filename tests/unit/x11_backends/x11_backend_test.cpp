@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/x11/app_classes.h"
 #include "common/x11/keyboard.h"
-#include "common/x11/terminal_classes.h"
-#include "quillpick/platform/x11/window_roles.h"
 #include "quillpick/platform/x11/x11_pasteboard.h"
 
 namespace {
@@ -38,10 +37,10 @@ TEST(ParseUrl, DecodesFileUrlsAndTellsOtherStringsApart) {
 
 // WM_CLASS spellings differ in letter case between versions of one program.
 TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
-  EXPECT_TRUE(quillpick::x11::is_file_manager_class("org.gnome.Nautilus"));
-  EXPECT_TRUE(quillpick::x11::is_file_manager_class("Thunar"));
-  EXPECT_FALSE(quillpick::x11::is_file_manager_class("Gedit"));
-  EXPECT_FALSE(quillpick::x11::is_file_manager_class("nautilus-extra"));
+  EXPECT_TRUE(common::x11::is_file_manager_class("org.gnome.Nautilus"));
+  EXPECT_TRUE(common::x11::is_file_manager_class("Thunar"));
+  EXPECT_FALSE(common::x11::is_file_manager_class("Gedit"));
+  EXPECT_FALSE(common::x11::is_file_manager_class("nautilus-extra"));
 
   // The class alone, or the instance alone, may give the terminal away.
   EXPECT_TRUE(common::x11::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));

@@ -107,7 +107,7 @@ MaybeError EventSynthesizer::click(const Key& key) {
   return release(key);
 }
 
-Expected<LayoutKey> EventSynthesizer::resolve(const Key& key) {
+Result<LayoutKey> EventSynthesizer::resolve(const Key& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) {
     return LayoutKey{mac_virtual_key_code(*named), false};
   }

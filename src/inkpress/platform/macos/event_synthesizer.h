@@ -81,7 +81,7 @@ class EventSynthesizer final : public KeyboardSynthesizer {
   // shortcut, which applications match against the ASCII-capable layout: a character the
   // current layout lacks (Cyrillic, Greek, Hebrew...) is then taken from that layout, and "v"
   // (the paste shortcut) at last from the V key's position.
-  Expected<LayoutKey> resolve(const Key& key);
+  Result<LayoutKey> resolve(const Key& key);
   std::optional<LayoutKey> shortcut_key(char32_t character);
   // Every event carries the modifiers held at that moment, so the application sees a key chorded
   // with them; a character that needs Shift adds Shift to its own events.

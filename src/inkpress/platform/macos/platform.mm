@@ -81,7 +81,7 @@ class MacClipboard final : public Clipboard {
  public:
   explicit MacClipboard(NSPasteboard* pasteboard) : pasteboard_(pasteboard) {}
 
-  Expected<std::string> get_text() override {
+  Result<std::string> get_text() override {
     @autoreleasepool {
       for (NSPasteboardItem* item in pasteboard_.pasteboardItems) {
         NSString* text = [item stringForType:NSPasteboardTypeString];
@@ -236,7 +236,7 @@ class CGKeyEventPoster final : public mac::KeyEventPoster {
 
 class MacPlatform final : public Platform {
  public:
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     @autoreleasepool {
       NSPasteboard* pasteboard = [NSPasteboard generalPasteboard];
       if (pasteboard == nil) return fail(kClipboardUnsupported);
@@ -246,7 +246,7 @@ class MacPlatform final : public Platform {
 
   // Opening the source does not ask for the Accessibility permission; without it the posted
   // events are silently dropped by the system.
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
     if (source == nullptr) {
       return fail("simulating input failed: (failed creating the keyboard event source)");

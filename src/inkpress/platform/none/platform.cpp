@@ -7,10 +7,10 @@ namespace {
 
 class NoPlatform final : public Platform {
  public:
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     return fail("no clipboard backend on this platform");
   }
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     return fail("no input backend on this platform");
   }
   Clock& clock() override { return clock_; }

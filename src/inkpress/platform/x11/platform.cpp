@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "common/process.h"
 #include "common/x11/clipboard.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
@@ -20,18 +21,18 @@ class X11ClipboardHandle final : public Clipboard {
  public:
   explicit X11ClipboardHandle(SelectionClipboard& clipboard) : clipboard_(clipboard) {}
 
-  Expected<std::string> get_text() override {
+  Result<std::string> get_text() override {
     auto text = clipboard_.read_text();
     if (!text) return fail(text.error());
     return std::move(text).value();
   }
-  MaybeError set_text(std::string_view text) override { return clipboard_.set_text(text); }
+  MaybeError set_text(std::string_view text) override {
+    return clipboard_.set_text(std::string(text));
+  }
   MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(html_document, alt_text);
+    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
   }
-  MaybeError set_image(const RgbaImage& image) override {
-    return clipboard_.set_image(common::x11::RgbaPixels{image.width, image.height, image.pixels});
-  }
+  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
 
  private:
   SelectionClipboard& clipboard_;
@@ -45,20 +46,20 @@ class X11Platform final : public Platform {
     if (!clipboard_used_) return;
     auto clipboard = SelectionClipboard::instance();
     if (!clipboard) return;
-    SelectionClipboard::end_answer_stream();
+    common::end_answer_stream();
     if (auto error = clipboard.value()->persist_on_exit()) {
       log_line("WARNING: clipboard content not kept after exit: " + *error);
     }
   }
 
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override {
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     auto clipboard = SelectionClipboard::instance();
     if (!clipboard) return fail(clipboard.error());
     clipboard_used_ = true;
     return std::unique_ptr<Clipboard>(new X11ClipboardHandle(*clipboard.value()));
   }
 
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     return x11::XTestSynthesizer::create(clock_);
   }
 

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "common/x11/terminal_classes.h"
-#include "common/x11/window.h"
+#include "common/x11/app_classes.h"
 #include "common/x11/xtest.h"
 
 namespace inkpress::x11 {
@@ -64,22 +63,25 @@ std::string not_in_layout(const std::string& what) {
 
 }  // namespace
 
-Expected<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clock) {
-  std::string error;
-  common::x11::DisplayPtr display = common::x11::open_display(&error);
-  if (!display) return fail(error);
-  if (!common::x11::has_xtest(display.get())) {
+Result<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clock) {
+  auto connection = common::x11::Connection::open();
+  if (!connection) return fail(connection.error());
+  Display* display = connection->display();
+  if (!common::x11::has_xtest(display)) {
     return fail("the X server has no XTest extension, so it accepts no synthesized input");
   }
-  auto map = common::x11::KeyboardMap::load(display.get());
+  auto map = common::x11::KeyboardMap::load(display);
   if (!map) return fail("cannot read the keyboard layout: the X server has no usable XKB map");
   return std::unique_ptr<KeyboardSynthesizer>(
-      new XTestSynthesizer(std::move(display), std::move(*map), clock));
+      new XTestSynthesizer(std::move(connection).value(), std::move(*map), clock));
 }
 
-XTestSynthesizer::XTestSynthesizer(common::x11::DisplayPtr display, common::x11::KeyboardMap map,
+XTestSynthesizer::XTestSynthesizer(common::x11::Connection connection, common::x11::KeyboardMap map,
                                    Clock& clock)
-    : display_(std::move(display)), map_(std::move(map)), clock_(clock) {}
+    : connection_(std::move(connection)),
+      display_(connection_.display()),
+      map_(std::move(map)),
+      clock_(clock) {}
 
 XTestSynthesizer::~XTestSynthesizer() {
   for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
@@ -89,10 +91,12 @@ XTestSynthesizer::~XTestSynthesizer() {
 
 MaybeError XTestSynthesizer::press(const Key& key) {
   clock_.sleep_ms(kEventDelayMs);
-  auto chord = resolve(key);
+  Display* display = display_;
+  // The user may switch layouts at any time, also between two keys of one request: the group
+  // to prefer, and to come back to, is the one active now.
+  const int group_before = common::x11::current_group(display).value_or(map_.current_group());
+  auto chord = resolve(key, group_before);
   if (!chord) return chord.error();
-  Display* display = display_.get();
-  const int group_before = map_.current_group();
   const bool switch_group = chord->group && *chord->group != group_before;
   if (switch_group) common::x11::lock_group(display, *chord->group);
   std::vector<KeyCode> pressed;
@@ -123,14 +127,14 @@ MaybeError XTestSynthesizer::release(const Key& key) {
     keycodes = held->keycodes;
   } else {
     // Not pressed by us: release the key itself, without the level modifiers.
-    auto chord = resolve(key);
+    auto chord = resolve(key, common::x11::current_group(display_).value_or(map_.current_group()));
     if (!chord) return chord.error();
     keycodes = std::holds_alternative<CharacterKey>(key)
                    ? std::vector<KeyCode>{chord->keycodes.back()}
                    : chord->keycodes;
   }
   for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
-    if (!common::x11::send_key_event(display_.get(), *keycode, false)) return kReleaseFailed;
+    if (!common::x11::send_key_event(display_, *keycode, false)) return kReleaseFailed;
   }
   if (held != held_.rend()) held_.erase(std::next(held).base());
   return std::nullopt;
@@ -141,18 +145,18 @@ MaybeError XTestSynthesizer::click(const Key& key) {
   return release(key);
 }
 
-Expected<XTestSynthesizer::Chord> XTestSynthesizer::resolve(const Key& key) {
+Result<XTestSynthesizer::Chord> XTestSynthesizer::resolve(const Key& key, int group) {
   if (const auto* character = std::get_if<CharacterKey>(&key)) {
-    return chord_for_character(character->character);
+    return chord_for_character(character->character, group);
   }
-  const NamedKey named = std::get<NamedKey>(key);
+  const NamedKey named = *std::get_if<NamedKey>(&key);
   if (named == NamedKey::ShortcutModifier) return shortcut_modifier_chord();
   auto keycode = keycode_for_named(named);
   if (!keycode) return fail(keycode.error());
   return Chord{{*keycode}, std::nullopt};
 }
 
-Expected<KeyCode> XTestSynthesizer::keycode_for_named(NamedKey key) {
+Result<KeyCode> XTestSynthesizer::keycode_for_named(NamedKey key) {
   const auto* entry = std::find_if(std::begin(kNamedKeySyms), std::end(kNamedKeySyms),
                                    [key](const NamedKeySym& e) { return e.key == key; });
   if (entry == std::end(kNamedKeySyms)) return fail(kPressFailed);
@@ -164,14 +168,15 @@ Expected<KeyCode> XTestSynthesizer::keycode_for_named(NamedKey key) {
   return fail(not_in_layout(std::string("the key ") + (name ? name : "?")));
 }
 
-Expected<XTestSynthesizer::Chord> XTestSynthesizer::chord_for_character(char32_t character) {
-  auto stroke = map_.find_character(character);
+Result<XTestSynthesizer::Chord> XTestSynthesizer::chord_for_character(char32_t character,
+                                                                      int group) {
+  auto stroke = map_.find_character(character, group);
   if (!stroke) {
     return fail(not_in_layout("the character " + common::x11::describe_character(character)));
   }
   Chord chord;
   chord.group = stroke->group;
-  const unsigned int held = common::x11::held_modifier_mask(display_.get());
+  const unsigned int held = common::x11::held_modifier_mask(display_);
   for (unsigned int needed = stroke->level_modifiers & ~held; needed != 0; needed &= needed - 1) {
     const unsigned int bit = needed & (~needed + 1);
     auto modifier_key = map_.key_for_modifier(bit);
@@ -185,11 +190,11 @@ Expected<XTestSynthesizer::Chord> XTestSynthesizer::chord_for_character(char32_t
   return chord;
 }
 
-Expected<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
+Result<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
   auto control = keycode_for_named(NamedKey::Control);
   if (!control) return fail(control.error());
   Chord chord{{*control}, std::nullopt};
-  if (frontmost_is_terminal()) {
+  if (common::x11::frontmost_is_terminal(display_)) {
     auto shift = keycode_for_named(NamedKey::Shift);
     if (!shift) return fail(shift.error());
     chord.keycodes.push_back(*shift);
@@ -197,17 +202,9 @@ Expected<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
   return chord;
 }
 
-bool XTestSynthesizer::frontmost_is_terminal() {
-  auto window = common::x11::active_window(display_.get());
-  if (!window) return false;
-  auto window_class = common::x11::window_class(display_.get(), *window);
-  return window_class &&
-         common::x11::is_terminal_window_class(window_class->instance, window_class->class_name);
-}
-
 void XTestSynthesizer::release_keycodes(const std::vector<KeyCode>& keycodes) {
   for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
-    common::x11::send_key_event(display_.get(), *keycode, false);
+    common::x11::send_key_event(display_, *keycode, false);
   }
 }
 

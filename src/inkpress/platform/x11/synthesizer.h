@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/x11/display.h"
+#include "common/x11/connection.h"
 #include "common/x11/keyboard.h"
 #include "inkpress/platform/platform.h"
 
@@ -16,7 +16,7 @@ namespace inkpress::x11 {
 class XTestSynthesizer final : public KeyboardSynthesizer {
  public:
   // Opens a display connection of its own and checks that the server accepts XTest input.
-  static Expected<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
+  static Result<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
   ~XTestSynthesizer() override;
 
   MaybeError press(const Key& key) override;
@@ -35,15 +35,16 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
     std::vector<KeyCode> keycodes;
   };
 
-  XTestSynthesizer(common::x11::DisplayPtr display, common::x11::KeyboardMap map, Clock& clock);
-  Expected<Chord> resolve(const Key& key);
-  Expected<KeyCode> keycode_for_named(NamedKey key);
-  Expected<Chord> chord_for_character(char32_t character);
-  Expected<Chord> shortcut_modifier_chord();
-  bool frontmost_is_terminal();
+  XTestSynthesizer(common::x11::Connection connection, common::x11::KeyboardMap map, Clock& clock);
+  // `group` is the layout group active now, preferred for characters.
+  Result<Chord> resolve(const Key& key, int group);
+  Result<KeyCode> keycode_for_named(NamedKey key);
+  Result<Chord> chord_for_character(char32_t character, int group);
+  Result<Chord> shortcut_modifier_chord();
   void release_keycodes(const std::vector<KeyCode>& keycodes);
 
-  common::x11::DisplayPtr display_;
+  common::x11::Connection connection_;
+  Display* display_;
   common::x11::KeyboardMap map_;
   Clock& clock_;
   std::vector<HeldKey> held_;

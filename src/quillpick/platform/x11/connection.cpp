@@ -5,8 +5,15 @@
 namespace quillpick::x11 {
 
 Display* LazyDisplay::get() {
-  if (!display_) display_ = common::x11::open_display(&error_);
-  return display_.get();
+  if (!connection_) {
+    auto opened = common::x11::Connection::open();
+    if (!opened) {
+      error_ = opened.error();
+      return nullptr;
+    }
+    connection_.emplace(std::move(opened).value());
+  }
+  return connection_->display();
 }
 
 bool LazyDisplay::has_xtest() {

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "common/x11/display.h"
+#include <optional>
+
+#include "common/x11/connection.h"
 
 namespace quillpick::x11 {
 
@@ -20,7 +22,7 @@ class LazyDisplay {
   bool has_xtest();
 
  private:
-  common::x11::DisplayPtr display_;
+  std::optional<common::x11::Connection> connection_;
   std::string error_;
   int xtest_ = -1;
 };

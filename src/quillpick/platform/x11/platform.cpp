@@ -5,12 +5,13 @@
 #include <memory>
 #include <mutex>
 
+#include "common/process.h"
+#include "common/x11/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
-#include "quillpick/platform/x11/window_roles.h"
 #include "quillpick/platform/x11/x11_keyboard.h"
 #include "quillpick/platform/x11/x11_pasteboard.h"
 
@@ -65,7 +66,7 @@ class X11Workspace final : public Workspace {
   }
 
   bool is_file_manager(std::string_view application_id) override {
-    return x11::is_file_manager_class(application_id);
+    return common::x11::is_file_manager_class(application_id);
   }
 
  private:
@@ -85,7 +86,7 @@ class X11Platform final : public Platform {
   // answer is already on stdout, so the hand-over delays nothing the host reads.
   ~X11Platform() override {
     if (!pasteboard_ || !pasteboard_->wrote()) return;
-    common::x11::Clipboard::end_answer_stream();
+    common::end_answer_stream();
     if (auto clipboard = common::x11::Clipboard::instance()) {
       if (auto error = clipboard.value()->persist_on_exit()) {
         system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
@@ -104,7 +105,7 @@ class X11Platform final : public Platform {
       system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
       return std::make_shared<UnavailablePasteboard>();
     }
-    pasteboard_ = std::make_shared<x11::X11Pasteboard>(*clipboard.value());
+    pasteboard_ = std::make_shared<x11::X11Pasteboard>(*clipboard.value(), system_log_);
     return pasteboard_;
   }
 

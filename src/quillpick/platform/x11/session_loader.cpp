@@ -1,15 +1,12 @@
 // Loads libquillpick-session.so on first use, from the directory of the running program (not
 // from the library search path: which code runs must not depend on the environment). A
 // missing module or entry point turns into the failure each call already has: no
-// accessibility bus, not enabled, not a file URI.
-#include "quillpick/platform/x11/session_loader.h"
-
+// accessibility bus, not enabled.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 
+#include "common/process.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/session_module_api.h"
 
@@ -20,23 +17,11 @@ struct SessionModule {
   QuillpickSessionQueryFn query = nullptr;
   QuillpickSessionBusEnabledFn bus_enabled = nullptr;
   QuillpickSessionEnableBusFn enable_bus = nullptr;
-  QuillpickSessionFilenameFromUriFn filename_from_uri = nullptr;
   QuillpickSessionFreeFn free = nullptr;
   bool loaded() const {
-    return query != nullptr && bus_enabled != nullptr && enable_bus != nullptr &&
-           filename_from_uri != nullptr && free != nullptr;
+    return query != nullptr && bus_enabled != nullptr && enable_bus != nullptr && free != nullptr;
   }
 };
-
-std::optional<std::string> program_directory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) return std::nullopt;
-  std::string program(path, static_cast<std::size_t>(length));
-  std::size_t slash = program.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return program.substr(0, slash + 1);
-}
 
 template <typename Fn>
 Fn entry_point(void* handle, const char* name) {
@@ -46,9 +31,9 @@ Fn entry_point(void* handle, const char* name) {
 // Never unloaded: GLib and the D-Bus library keep threads and state that outlive any call.
 SessionModule load_module() {
   SessionModule module;
-  auto directory = program_directory();
-  if (!directory) return module;
-  const std::string path = *directory + QUILLPICK_SESSION_MODULE_FILE;
+  const std::string directory = common::executable_directory();
+  if (directory.empty()) return module;
+  const std::string path = directory + QUILLPICK_SESSION_MODULE_FILE;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return module;
   module.query = entry_point<QuillpickSessionQueryFn>(handle, QUILLPICK_SESSION_QUERY);
@@ -56,8 +41,6 @@ SessionModule load_module() {
       entry_point<QuillpickSessionBusEnabledFn>(handle, QUILLPICK_SESSION_BUS_ENABLED);
   module.enable_bus =
       entry_point<QuillpickSessionEnableBusFn>(handle, QUILLPICK_SESSION_ENABLE_BUS);
-  module.filename_from_uri =
-      entry_point<QuillpickSessionFilenameFromUriFn>(handle, QUILLPICK_SESSION_FILENAME_FROM_URI);
   module.free = entry_point<QuillpickSessionFreeFn>(handle, QUILLPICK_SESSION_FREE);
   if (!module.loaded()) return SessionModule{};
   return module;
@@ -107,19 +90,6 @@ bool accessibility_bus_enabled(std::chrono::milliseconds timeout) {
 bool enable_accessibility_bus(std::chrono::milliseconds timeout) {
   const SessionModule* module = session_module();
   return module != nullptr && module->enable_bus(timeout.count()) != 0;
-}
-
-ParsedUrl parse_file_uri(const std::string& uri) {
-  ParsedUrl parsed;
-  const SessionModule* module = session_module();
-  if (module == nullptr) return parsed;
-  parsed.parsed = true;
-  char* path = module->filename_from_uri(uri.c_str());
-  if (path == nullptr) return parsed;
-  parsed.is_file_url = true;
-  parsed.path = path;
-  module->free(path);
-  return parsed;
 }
 
 }  // namespace quillpick::x11

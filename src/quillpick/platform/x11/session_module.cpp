@@ -1,8 +1,6 @@
-// libquillpick-session.so: the accessibility route and file-URI decoding behind the plain C
+// libquillpick-session.so: the accessibility route behind the plain C
 // entry points of session_module_api.h. Everything else in the module stays hidden, so the
 // program that loads it sees only these.
-#include <glib.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -56,14 +54,6 @@ QUILLPICK_SESSION_EXPORT int quillpick_session_accessibility_bus_enabled(int64_t
 
 QUILLPICK_SESSION_EXPORT int quillpick_session_enable_accessibility_bus(int64_t timeout_ms) {
   return quillpick::x11::enable_accessibility_bus(std::chrono::milliseconds{timeout_ms}) ? 1 : 0;
-}
-
-QUILLPICK_SESSION_EXPORT char* quillpick_session_filename_from_uri(const char* uri) {
-  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-  if (path == nullptr) return nullptr;
-  char* copy = copy_text(path);
-  g_free(path);
-  return copy;
 }
 
 QUILLPICK_SESSION_EXPORT void quillpick_session_free(void* memory) {

@@ -34,8 +34,6 @@ typedef void (*QuillpickSessionQueryFn)(int has_pid, int pid, int64_t timeout_ms
 typedef int (*QuillpickSessionBusEnabledFn)(int64_t timeout_ms);
 // Nonzero when the accessibility bus accepted IsEnabled = true.
 typedef int (*QuillpickSessionEnableBusFn)(int64_t timeout_ms);
-// The local path of a file URI, or null when it is not one.
-typedef char* (*QuillpickSessionFilenameFromUriFn)(const char* uri);
 typedef void (*QuillpickSessionFreeFn)(void* memory);
 
 }  // extern "C"
@@ -45,5 +43,4 @@ typedef void (*QuillpickSessionFreeFn)(void* memory);
 #define QUILLPICK_SESSION_QUERY "quillpick_session_query_focused_selection"
 #define QUILLPICK_SESSION_BUS_ENABLED "quillpick_session_accessibility_bus_enabled"
 #define QUILLPICK_SESSION_ENABLE_BUS "quillpick_session_enable_accessibility_bus"
-#define QUILLPICK_SESSION_FILENAME_FROM_URI "quillpick_session_filename_from_uri"
 #define QUILLPICK_SESSION_FREE "quillpick_session_free"

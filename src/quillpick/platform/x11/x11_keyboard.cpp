@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "common/x11/terminal_classes.h"
-#include "common/x11/window.h"
+#include "common/x11/app_classes.h"
 #include "common/x11/xtest.h"
-#include "quillpick/platform/x11/window_roles.h"
 
 namespace quillpick::x11 {
 namespace {
@@ -122,21 +120,12 @@ std::vector<KeyCode> X11Keyboard::modifier_keys_for(std::uint64_t flags) {
   };
   if ((flags & kFlagCommand) != 0) {
     add(key_of(XK_Control_L, ControlMask));
-    if (frontmost_is_terminal()) add(key_of(XK_Shift_L, ShiftMask));
+    if (common::x11::frontmost_is_terminal(display_.get())) add(key_of(XK_Shift_L, ShiftMask));
   }
   if ((flags & kFlagControl) != 0) add(key_of(XK_Control_L, ControlMask));
   if ((flags & kFlagShift) != 0) add(key_of(XK_Shift_L, ShiftMask));
   if ((flags & kFlagOption) != 0) add(key_of(XK_Alt_L, Mod1Mask));
   return keys;
-}
-
-bool X11Keyboard::frontmost_is_terminal() {
-  Display* display = display_.get();
-  auto window = common::x11::active_window(display);
-  if (!window) return false;
-  auto window_class = common::x11::window_class(display, *window);
-  return window_class &&
-         common::x11::is_terminal_window_class(window_class->instance, window_class->class_name);
 }
 
 }  // namespace quillpick::x11

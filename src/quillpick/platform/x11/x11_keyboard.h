@@ -37,7 +37,6 @@ class X11Keyboard final : public Keyboard {
  private:
   const common::x11::KeyboardMap* keyboard_map();
   std::vector<KeyCode> modifier_keys_for(std::uint64_t flags);
-  bool frontmost_is_terminal();
 
   LazyDisplay& display_;
   std::optional<common::x11::KeyboardMap> map_;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "quillpick/platform/x11/session_loader.h"
+#include "common/clipboard/encodings.h"
 
 namespace quillpick::x11 {
 namespace {
@@ -104,12 +104,16 @@ std::optional<PropertyList> X11Pasteboard::file_name_list() {
 
 void X11Pasteboard::clear_contents() {
   wrote_ = true;
-  clipboard_.clear();
+  log_failure("clear", clipboard_.clear());
 }
 
 void X11Pasteboard::set_string(std::string_view text) {
   wrote_ = true;
-  clipboard_.set_text(text);
+  log_failure("set the text of", clipboard_.set_text(std::string(text)));
+}
+
+void X11Pasteboard::log_failure(const char* what, const common::MaybeError& error) {
+  if (error) log_.log(std::string("[quillpick] Failed to ") + what + " the clipboard: " + *error);
 }
 
 ParsedUrl X11Pasteboard::parse_url(std::string_view url) {
@@ -124,8 +128,13 @@ ParsedUrl parse_url_string(std::string_view url) {
     other_scheme.parsed = true;
     return other_scheme;
   }
-  // Only file URIs need the session module (and its GLib) to be decoded.
-  return parse_file_uri(std::string(url));
+  ParsedUrl parsed;
+  parsed.parsed = true;
+  if (auto path = common::clipboard::file_uri_to_path(url)) {
+    parsed.is_file_url = true;
+    parsed.path = std::move(*path);
+  }
+  return parsed;
 }
 
 }  // namespace quillpick::x11

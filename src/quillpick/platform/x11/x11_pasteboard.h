@@ -17,7 +17,10 @@ namespace quillpick::x11 {
 class X11Pasteboard final : public Pasteboard {
  public:
   // Reads are safe from any thread: the clipboard object serialises its own connections.
-  explicit X11Pasteboard(common::x11::Clipboard& clipboard) : clipboard_(clipboard) {}
+  // Writes that fail are logged to `log`: the interface has no way to report them, and a
+  // restore that silently did not happen leaves the user's clipboard changed.
+  X11Pasteboard(common::x11::Clipboard& clipboard, SystemLog& log)
+      : clipboard_(clipboard), log_(log) {}
 
   std::optional<std::vector<std::string>> types() override;
   std::optional<std::string> string_for_type(PasteboardType type) override;
@@ -33,7 +36,10 @@ class X11Pasteboard final : public Pasteboard {
   bool wrote() const { return wrote_; }
 
  private:
+  void log_failure(const char* what, const common::MaybeError& error);
+
   common::x11::Clipboard& clipboard_;
+  SystemLog& log_;
   bool wrote_ = false;
 };
 

@@ -205,7 +205,7 @@ class FakeClipboard final : public Clipboard {
   explicit FakeClipboard(FakePlatform& platform) : platform_(platform) {}
   ~FakeClipboard() override { platform_.note_clipboard_closed(); }
 
-  Expected<std::string> get_text() override {
+  Result<std::string> get_text() override {
     if (auto error = platform_.take_failure("get_text")) return inkpress::fail(*error);
     auto text = platform_.clipboard().text;
     if (!text) {
@@ -300,7 +300,7 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
 FakePlatform::FakePlatform() = default;
 FakePlatform::~FakePlatform() = default;
 
-Expected<std::unique_ptr<Clipboard>> FakePlatform::open_clipboard() {
+Result<std::unique_ptr<Clipboard>> FakePlatform::open_clipboard() {
   if (auto error = take_failure("open_clipboard")) return inkpress::fail(*error);
   {
     std::lock_guard lock(mutex_);
@@ -309,7 +309,7 @@ Expected<std::unique_ptr<Clipboard>> FakePlatform::open_clipboard() {
   return std::unique_ptr<Clipboard>(std::make_unique<FakeClipboard>(*this));
 }
 
-Expected<std::unique_ptr<KeyboardSynthesizer>> FakePlatform::create_synthesizer() {
+Result<std::unique_ptr<KeyboardSynthesizer>> FakePlatform::create_synthesizer() {
   if (auto error = take_failure("create_synthesizer")) return inkpress::fail(*error);
   return std::unique_ptr<KeyboardSynthesizer>(std::make_unique<FakeSynthesizer>(*this));
 }

@@ -84,8 +84,8 @@ class FakePlatform final : public Platform {
   FakePlatform();
   ~FakePlatform() override;
 
-  Expected<std::unique_ptr<Clipboard>> open_clipboard() override;
-  Expected<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override;
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override;
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override;
   Clock& clock() override { return clock_; }
   VirtualClock& virtual_clock() { return clock_; }
 

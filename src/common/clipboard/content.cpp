@@ -1,0 +1,153 @@
+#include "common/clipboard/content.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+
+#include "common/clipboard/encodings.h"
+#include "common/clipboard/targets.h"
+
+namespace common::clipboard {
+namespace {
+
+// The plain-text forms every text content offers, STRING last (and only when it fits).
+constexpr Form kTextForms[] = {
+    {kUtf8String, kUtf8String},
+    {kTextPlainUtf8, kTextPlainUtf8},
+    {kText, kUtf8String},
+};
+constexpr Form kStringForm = {kString, kString};
+constexpr Form kHtmlForm = {kHtml, kHtml};
+constexpr Form kPngForm = {kPng, kPng};
+
+struct SpngContext {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  ~SpngContext() { spng_ctx_free(ctx); }
+};
+
+Result<std::string> encode_png(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0) return fail("the image has no pixels");
+  if (static_cast<std::uint64_t>(image.width) * image.height * 4 != image.pixels.size()) {
+    return fail("the image's pixel data does not match its size");
+  }
+  SpngContext encoder;
+  if (encoder.ctx == nullptr) return fail("PNG encoder could not be created");
+  spng_set_option(encoder.ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  // Pastes want speed over size: a fast deflate level and one cheap filter.
+  spng_set_option(encoder.ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+  spng_set_option(encoder.ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  spng_ihdr ihdr{};
+  ihdr.width = image.width;
+  ihdr.height = image.height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  int error = spng_set_ihdr(encoder.ctx, &ihdr);
+  if (error == 0) {
+    error = spng_encode_image(encoder.ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
+                              SPNG_ENCODE_FINALIZE);
+  }
+  std::string png;
+  if (error == 0) {
+    std::size_t length = 0;
+    void* buffer = spng_get_png_buffer(encoder.ctx, &length, &error);
+    if (buffer != nullptr) {
+      png.assign(static_cast<const char*>(buffer), length);
+      std::free(buffer);
+    }
+  }
+  if (error != 0) return fail(std::string("PNG encoding failed: ") + spng_strerror(error));
+  return png;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Content::Content(Kind kind, std::string main, std::string plain)
+    : kind_(kind), main_(std::move(main)), plain_(std::move(plain)) {}
+
+std::shared_ptr<const Content> Content::empty() {
+  return std::make_shared<const Content>(Kind::Empty, std::string(), std::string());
+}
+
+std::shared_ptr<const Content> Content::text(std::string text) {
+  return std::make_shared<const Content>(Kind::Text, std::string(), std::move(text));
+}
+
+std::shared_ptr<const Content> Content::html(std::string html_document,
+                                             std::string plain_alternative) {
+  return std::make_shared<const Content>(Kind::Html, std::move(html_document),
+                                         std::move(plain_alternative));
+}
+
+std::shared_ptr<const Content> Content::png(std::string png) {
+  return std::make_shared<const Content>(Kind::Png, std::move(png), std::string());
+}
+
+Result<std::shared_ptr<const Content>> Content::image(const RgbaImage& image) {
+  auto png_bytes = encode_png(image);
+  if (!png_bytes) return fail(png_bytes.error());
+  return png(std::move(png_bytes).value());
+}
+
+std::vector<Form> Content::forms() const {
+  std::vector<Form> forms;
+  if (kind_ == Kind::Html) forms.push_back(kHtmlForm);
+  if (kind_ == Kind::Png) forms.push_back(kPngForm);
+  if (has_text()) {
+    forms.insert(forms.end(), std::begin(kTextForms), std::end(kTextForms));
+    // STRING is Latin-1 by definition; a text it cannot carry is not offered that way at all
+    // rather than offered damaged.
+    if (latin1()) forms.push_back(kStringForm);
+  }
+  return forms;
+}
+
+std::string_view Content::type_of(std::string_view name) const {
+  if (name == kHtml) return kind_ == Kind::Html ? kHtml : std::string_view();
+  if (name == kPng) return kind_ == Kind::Png ? kPng : std::string_view();
+  if (!has_text()) return {};
+  for (const Form& form : kTextForms) {
+    if (form.name == name) return form.type;
+  }
+  if (name == kString && latin1()) return kString;
+  return {};
+}
+
+SharedBytes Content::bytes(std::string_view name) const {
+  // The source strings are served as they are: the returned pointer shares ownership of the
+  // whole content instead of copying the bytes out.
+  auto self = shared_from_this();
+  if ((name == kHtml && kind_ == Kind::Html) || (name == kPng && kind_ == Kind::Png)) {
+    return SharedBytes(self, &main_);
+  }
+  if (!has_text()) return nullptr;
+  for (const Form& form : kTextForms) {
+    if (form.name == name) return SharedBytes(self, &plain_);
+  }
+  if (name == kString) return latin1();
+  return nullptr;
+}
+
+SharedBytes Content::latin1() const {
+  std::lock_guard lock(mutex_);
+  if (latin1_ == Latin1::Unknown) {
+    if (is_ascii(plain_)) {
+      latin1_ = Latin1::SameBytes;  // ASCII is its own Latin-1: no second copy of the text
+    } else if (auto converted = utf8_to_latin1(plain_)) {
+      latin1_ = Latin1::Converted;
+      latin1_bytes_ = std::make_shared<const std::string>(std::move(*converted));
+    } else {
+      latin1_ = Latin1::NotRepresentable;
+    }
+  }
+  if (latin1_ == Latin1::SameBytes) return SharedBytes(shared_from_this(), &plain_);
+  return latin1_bytes_;
+}
+
+}  // namespace common::clipboard

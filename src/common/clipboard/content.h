@@ -1,0 +1,74 @@
+#pragma once
+// What a program puts on a clipboard, independent of the display server: plain text, HTML with
+// a plain alternative, or a PNG image. A content is immutable once made and shared between the
+// thread that serves it, readers in the same process and the keeper program.
+//
+// The forms a reader asks for are produced from the source on first request and kept, so
+// setting a large text costs no conversion before the paste key goes down.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "common/rgba_image.h"
+
+namespace common::clipboard {
+
+// One form on offer: its name (X11 target or MIME type) and the type its bytes are labelled
+// with (on X11 the property type; TEXT is sent as UTF8_STRING).
+struct Form {
+  std::string_view name;
+  std::string_view type;
+};
+
+// Bytes of one form. Shared, so a transfer in flight keeps them alive after the content changes.
+using SharedBytes = std::shared_ptr<const std::string>;
+
+class Content : public std::enable_shared_from_this<Content> {
+ public:
+  enum class Kind { Empty, Text, Html, Png };
+
+  static std::shared_ptr<const Content> empty();
+  static std::shared_ptr<const Content> text(std::string text);
+  static std::shared_ptr<const Content> html(std::string html_document,
+                                             std::string plain_alternative);
+  // PNG file bytes already encoded.
+  static std::shared_ptr<const Content> png(std::string png);
+  // Encodes the pixels as PNG once (fast settings); fails on inconsistent dimensions.
+  static Result<std::shared_ptr<const Content>> image(const RgbaImage& image);
+
+  Kind kind() const { return kind_; }
+  // The HTML document (Html), the PNG bytes (Png), else empty.
+  const std::string& main_bytes() const { return main_; }
+  // The plain text (Text, and Html's alternative), else empty.
+  const std::string& plain_text() const { return plain_; }
+
+  // The forms on offer, in preference order. STRING is offered only when the text fits
+  // Latin-1; that is decided on the first call.
+  std::vector<Form> forms() const;
+  // The bytes of the form `name`; null when it is not offered. Converted on first request.
+  SharedBytes bytes(std::string_view name) const;
+  // The type label of the form `name` (see Form); empty when it is not offered.
+  std::string_view type_of(std::string_view name) const;
+
+  Content(Kind kind, std::string main, std::string plain);
+
+ private:
+  bool has_text() const { return kind_ == Kind::Text || kind_ == Kind::Html; }
+  SharedBytes latin1() const;
+
+  Kind kind_;
+  std::string main_;
+  std::string plain_;
+  // Lazily made forms.
+  mutable std::mutex mutex_;
+  enum class Latin1 { Unknown, SameBytes, Converted, NotRepresentable };
+  mutable Latin1 latin1_ = Latin1::Unknown;
+  mutable SharedBytes latin1_bytes_;
+};
+
+}  // namespace common::clipboard

@@ -1,0 +1,197 @@
+#include "common/clipboard/keeper.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "common/process.h"
+
+extern char** environ;
+
+namespace common::clipboard {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Normally a few tens of milliseconds; the limit only bounds a keeper that hangs, and leaves
+// room for a loaded machine to start a process and pass it megabytes.
+constexpr auto kHandoverTimeout = std::chrono::milliseconds(1500);
+
+std::string system_error(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+int milliseconds_left(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+  return static_cast<int>(left.count());
+}
+
+// Sends everything or gives up at the deadline; the keeper might never read.
+bool send_all(int fd, const std::string& payload, SteadyClock::time_point deadline) {
+  std::size_t sent = 0;
+  while (sent < payload.size()) {
+    const int left = milliseconds_left(deadline);
+    if (left <= 0) return false;
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, left) <= 0) continue;
+    ssize_t n = send(fd, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The keeper's one-byte answer once it has decided; false at EOF or the deadline.
+bool receive_answer(int fd, char& answer, SteadyClock::time_point deadline) {
+  for (;;) {
+    const int left = milliseconds_left(deadline);
+    if (left <= 0) return false;
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, left) <= 0) continue;
+    ssize_t n = recv(fd, &answer, 1, 0);
+    if (n == 1) return true;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+  }
+}
+
+// The keeper detaches by forking once it has read its input; reap the parent it leaves.
+void reap(pid_t pid, SteadyClock::time_point deadline) {
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (SteadyClock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  explicit SpawnSetup(int input_fd) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else leaks in: a pipe the host reads to its end must not be held open by us.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+}  // namespace
+
+std::vector<std::string> keeper_candidates() {
+  std::vector<std::string> candidates;
+  const std::string program(kKeeperProgram);
+  const std::string directory = executable_directory();
+  if (!directory.empty()) {
+    candidates.push_back(directory + program);
+    candidates.push_back(directory + "../libexec/" + program);
+  }
+#ifdef CLIPBOARD_KEEPER_INSTALLED_PATH
+  candidates.emplace_back(CLIPBOARD_KEEPER_INSTALLED_PATH);
+#endif
+  return candidates;
+}
+
+std::optional<std::string> find_keeper() {
+  for (std::string& candidate : keeper_candidates()) {
+    if (access(candidate.c_str(), X_OK) == 0) return std::move(candidate);
+  }
+  return std::nullopt;
+}
+
+MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std::string>& arguments,
+                          const std::string& payload) {
+  const auto deadline = SteadyClock::now() + kHandoverTimeout;
+  if (access(keeper_path.c_str(), X_OK) != 0) {
+    return "no clipboard keeper program at " + keeper_path;
+  }
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return system_error("cannot create the keeper's input", errno);
+  }
+  std::vector<char*> argv = {const_cast<char*>(keeper_path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int error = 0;
+  {
+    SpawnSetup setup(sockets[1]);
+    error = posix_spawn(&pid, keeper_path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                        environ);
+  }
+  close(sockets[1]);
+  if (error != 0) {
+    close(sockets[0]);
+    return system_error("cannot start the clipboard keeper", error);
+  }
+  fcntl(sockets[0], F_SETFL, O_NONBLOCK);
+  const bool sent = send_all(sockets[0], payload, deadline);
+  if (sent) shutdown(sockets[0], SHUT_WR);
+  char decision = 0;
+  const bool answered = sent && receive_answer(sockets[0], decision, deadline);
+  close(sockets[0]);
+  if (!sent) kill(pid, SIGKILL);  // still reading: it has not detached yet, so pid is the keeper
+  reap(pid, deadline + std::chrono::milliseconds(500));
+  if (!sent) return "the clipboard keeper did not take the clipboard content in time";
+  if (!answered) return "the clipboard keeper did not confirm that it keeps the clipboard";
+  if (decision != kKeeperOwns) return "the clipboard changed hands before the keeper could keep it";
+  return std::nullopt;
+}
+
+std::optional<std::string> read_payload(std::size_t limit) {
+  std::string payload;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) return payload;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    payload.append(buffer, static_cast<std::size_t>(n));
+    if (payload.size() > limit) return std::nullopt;
+  }
+}
+
+bool detach() {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid > 0) _exit(0);
+  // Hold no directory busy for as long as we live.
+  return chdir("/") == 0;
+}
+
+void answer(char decision) {
+  if (write(STDIN_FILENO, &decision, 1) < 0) {
+    // It gave up waiting; nothing to tell.
+  }
+  const int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDIN_FILENO);
+    close(null_fd);
+  }
+}
+
+}  // namespace common::clipboard

@@ -1,0 +1,53 @@
+#pragma once
+// The clipboard keeper: a small program that keeps what we put on a clipboard pasteable after
+// we exit (on X11 and Wayland a clipboard's content lives only as long as its owner).
+//
+// Hand-over protocol, the same for every display server:
+//   1. The program starts the keeper detached (own session, stdio on /dev/null, no other
+//      descriptor), its standard input one end of a socket pair, with an argument vector that
+//      names the transport and what the transport needs (for X11: the selection and the
+//      window that owns it now).
+//   2. It writes the serialized content (wire_format.h) and shuts its side for writing.
+//   3. The keeper reads everything, forks away from its parent (which the program reaps),
+//      takes the clipboard only if the program still owns it (or nobody does), and writes
+//      one byte: kKeeperOwns or kKeeperDeclined.
+//   4. The program waits for that byte, never longer than the hand-over timeout.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace common::clipboard {
+
+inline constexpr char kKeeperOwns = 'K';
+inline constexpr char kKeeperDeclined = 'D';
+inline constexpr std::string_view kKeeperProgram = "clipboard-keeper";
+
+// --- The program's side ------------------------------------------------------------------------
+
+// Where the keeper is looked for, in order: next to the running executable, then
+// <exe dir>/../libexec/clipboard-keeper, then the installation's libexec directory.
+std::vector<std::string> keeper_candidates();
+// The first candidate that is an executable file; nothing when none is.
+std::optional<std::string> find_keeper();
+
+// Runs the hand-over with the keeper at `keeper_path` and `arguments` after the program name.
+// Returns within the hand-over timeout whatever the keeper does: nothing once the keeper owns
+// the clipboard, else why the hand-over failed.
+MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std::string>& arguments,
+                          const std::string& payload);
+
+// --- The keeper's side -------------------------------------------------------------------------
+
+// Reads the whole payload from standard input; nothing when reading fails or it exceeds
+// `limit` bytes.
+std::optional<std::string> read_payload(std::size_t limit);
+// Forks away so that the program that started us goes on at once; false when fork fails.
+bool detach();
+// Tells the program its decision and lets go of the socket.
+void answer(char decision);
+
+}  // namespace common::clipboard

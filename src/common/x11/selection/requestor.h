@@ -1,0 +1,51 @@
+#pragma once
+// The requestor side of one X selection on one connection: converts one target at a time into
+// a property of a window of its own, following INCR transfers, within a deadline.
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/x11/connection.h"
+
+namespace common::x11::selection {
+
+struct Conversion {
+  enum class Outcome {
+    Data,     // the owner sent the bytes below
+    Refused,  // the owner answered without data: it does not offer the target
+    NoOwner,  // nobody owns the selection
+    Failed,   // timed out or the connection broke; `error` says which
+  };
+  Outcome outcome = Outcome::Failed;
+  std::string type;                  // the property type the owner wrote
+  std::string bytes;                 // format 8 and 16 data, as sent
+  std::vector<unsigned long> items;  // format 32 data (atoms, integers)
+  std::string error;
+};
+
+class Requestor {
+ public:
+  // `selection` names the selection read ("CLIPBOARD", "PRIMARY").
+  Requestor(Connection connection, std::string_view selection);
+  ~Requestor();
+  Requestor(const Requestor&) = delete;
+  Requestor& operator=(const Requestor&) = delete;
+
+  const Connection& connection() const { return connection_; }
+  Window owner() const;
+  Conversion convert(const std::string& target, Deadline deadline);
+
+ private:
+  void create_window();
+  bool read_property(Conversion& out, bool& incremental);
+  bool read_incremental(Conversion& out, Deadline deadline, const std::string& target);
+
+  Connection connection_;
+  Window window_ = None;
+  Atom selection_, property_, incr_;
+};
+
+}  // namespace common::x11::selection

@@ -1,0 +1,54 @@
+// The synthesizer against a two-group layout (us, ru) in a private X session.
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include "common/x11/keyboard.h"
+#include "inkpress/platform/system_clock.h"
+#include "inkpress/platform/x11/synthesizer.h"
+#include "peer.h"
+
+namespace {
+
+using namespace clipboard_test;
+
+class TwoGroupLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run({"setxkbmap", "-layout", "us,ru"}).status, 0);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    run({"setxkbmap", "-layout", "us"});
+  }
+
+  bool switch_to(int group) {
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(group));
+    XSync(display_, False);
+    return eventually([&] { return common::x11::current_group(display_) == group; });
+  }
+
+  Display* display_ = nullptr;
+};
+
+// The user may switch layouts between two keys of one request; the synthesizer must come
+// back to the group active when it presses a key, not the one active when it was created.
+TEST_F(TwoGroupLayout, KeysLeaveTheGroupTheUserSwitchedToMeanwhile) {
+  ASSERT_TRUE(switch_to(0));
+  inkpress::SystemClock clock;
+  auto synthesizer = inkpress::x11::XTestSynthesizer::create(clock);
+  ASSERT_TRUE(synthesizer) << synthesizer.error();
+
+  ASSERT_TRUE(switch_to(1));
+  for (char32_t character : {U'\u0444', U'a'}) {  // one in the active group, one in the other
+    SCOPED_TRACE(static_cast<unsigned>(character));
+    EXPECT_EQ((*synthesizer)->click(inkpress::CharacterKey{character}), std::nullopt);
+    XSync(display_, False);
+    EXPECT_EQ(common::x11::current_group(display_), 1);
+  }
+}
+
+}  // namespace

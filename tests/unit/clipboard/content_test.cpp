@@ -1,0 +1,119 @@
+#include "common/clipboard/content.h"
+
+#include <gtest/gtest.h>
+
+#include "common/clipboard/targets.h"
+#include "common/clipboard/wire_format.h"
+
+namespace {
+
+using common::clipboard::Content;
+using common::clipboard::Form;
+
+std::vector<std::string> names(const std::vector<Form>& forms) {
+  std::vector<std::string> result;
+  for (const Form& form : forms) result.emplace_back(form.name);
+  return result;
+}
+
+std::string bytes_of(const Content& content, std::string_view name) {
+  auto bytes = content.bytes(name);
+  return bytes ? *bytes : "<not offered>";
+}
+
+// STRING carries Latin-1 only: a text beyond it is not offered that way rather than damaged.
+TEST(ContentForms, TextIsOfferedInEveryTextFormAndStringOnlyWhenItFitsLatin1) {
+  struct Case {
+    const char* text;
+    const char* latin1;  // nullptr: STRING not offered
+  };
+  const Case cases[] = {
+      {"plain ascii", "plain ascii"},
+      {"caf\xC3\xA9", "caf\xE9"},
+      {"\xE2\x82\xAC 5", nullptr},  // the euro sign is beyond Latin-1
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto content = Content::text(c.text);
+    std::vector<std::string> expected = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+    if (c.latin1 != nullptr) expected.emplace_back("STRING");
+    EXPECT_EQ(names(content->forms()), expected);
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"}) {
+      EXPECT_EQ(bytes_of(*content, name), c.text);
+    }
+    EXPECT_EQ(content->type_of("TEXT"), "UTF8_STRING");
+    EXPECT_EQ(bytes_of(*content, "STRING"), c.latin1 ? c.latin1 : "<not offered>");
+    EXPECT_EQ(content->bytes("image/png"), nullptr);
+    EXPECT_EQ(content->bytes("text/html"), nullptr);
+  }
+}
+
+TEST(ContentForms, HtmlComesFirstWithItsPlainAlternativeAndPngAlone) {
+  auto html = Content::html("<b>x</b>", "x");
+  EXPECT_EQ(names(html->forms()),
+            (std::vector<std::string>{"text/html", "UTF8_STRING", "text/plain;charset=utf-8",
+                                      "TEXT", "STRING"}));
+  EXPECT_EQ(bytes_of(*html, "text/html"), "<b>x</b>");
+  EXPECT_EQ(bytes_of(*html, "UTF8_STRING"), "x");
+
+  auto png = Content::png("\x89PNG...");
+  EXPECT_EQ(names(png->forms()), std::vector<std::string>{"image/png"});
+  EXPECT_EQ(bytes_of(*png, "image/png"), "\x89PNG...");
+  EXPECT_EQ(png->bytes("UTF8_STRING"), nullptr);
+
+  EXPECT_TRUE(Content::empty()->forms().empty());
+}
+
+// A transfer in flight holds the bytes it serves, not the clipboard's current content.
+TEST(ContentForms, ServedBytesOutliveTheContentWithoutACopy) {
+  auto content = Content::text(std::string(1 << 20, 'a'));
+  auto bytes = content->bytes("UTF8_STRING");
+  EXPECT_EQ(bytes.get(), &content->plain_text());
+  content.reset();
+  EXPECT_EQ(bytes->size(), std::size_t{1} << 20);
+}
+
+TEST(ContentImage, EncodesPixelsAsPngAndRefusesInconsistentSizes) {
+  common::RgbaImage image{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  auto content = Content::image(image);
+  ASSERT_TRUE(content) << content.error();
+  auto png = (*content)->bytes("image/png");
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->substr(1, 3), "PNG");
+
+  EXPECT_EQ(Content::image({2, 2, std::vector<std::uint8_t>(15)}).error(),
+            "the image's pixel data does not match its size");
+  EXPECT_EQ(Content::image({0, 0, {}}).error(), "the image has no pixels");
+}
+
+TEST(WireFormat, EveryKindOfContentRoundTrips) {
+  const std::shared_ptr<const Content> contents[] = {
+      Content::text("caf\xC3\xA9"),
+      Content::html("<p>\0x</p>", "x"),
+      Content::png(std::string("\x89PNG\0\1", 6)),
+      Content::empty(),
+  };
+  for (const auto& content : contents) {
+    auto copy = common::clipboard::deserialize(common::clipboard::serialize(*content));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->kind(), content->kind());
+    EXPECT_EQ(copy->main_bytes(), content->main_bytes());
+    EXPECT_EQ(copy->plain_text(), content->plain_text());
+  }
+}
+
+TEST(WireFormat, DamagedStreamsAreRefused) {
+  const std::string whole = common::clipboard::serialize(*Content::html("<i>y</i>", "y"));
+  EXPECT_EQ(common::clipboard::deserialize(""), nullptr);
+  EXPECT_EQ(common::clipboard::deserialize(whole.substr(0, whole.size() - 1)), nullptr);
+  EXPECT_EQ(common::clipboard::deserialize(whole + "x"), nullptr);
+  std::string bad_kind = whole;
+  bad_kind[std::string_view("clipboard-content-3\n").size()] = 9;
+  EXPECT_EQ(common::clipboard::deserialize(bad_kind), nullptr);
+  std::string huge_length = whole;
+  huge_length[std::string_view("clipboard-content-3\n").size() + 8 + 7] = '\x7f';
+  EXPECT_EQ(common::clipboard::deserialize(huge_length), nullptr);
+}
+
+}  // namespace
