@@ -29,7 +29,7 @@ inline constexpr std::uint64_t kPerEventDelayMs = 20;
 // The modifier flag that holding the key sets, or 0 for a key that is no modifier.
 std::uint64_t modifier_flag_of(std::uint16_t key_code);
 
-// A key of the current keyboard layout, and whether it types the wanted character only with
+// A key of a keyboard layout, and whether it types the wanted character only with
 // Shift.
 struct LayoutKey {
   std::uint16_t code = 0;
