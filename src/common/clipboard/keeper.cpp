@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,17 +43,13 @@ int milliseconds_left(SteadyClock::time_point deadline) {
   return static_cast<int>(left.count());
 }
 
-// Sends everything or gives up at the deadline; the keeper might never read.
-bool send_all(int fd, const std::string& payload, SteadyClock::time_point deadline) {
-  std::size_t sent = 0;
-  while (sent < payload.size()) {
-    const int left = milliseconds_left(deadline);
-    if (left <= 0) return false;
-    pollfd pfd{fd, POLLOUT, 0};
-    if (poll(&pfd, 1, left) <= 0) continue;
-    ssize_t n = send(fd, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    if (n > 0) sent += static_cast<std::size_t>(n);
+bool write_all(int fd, const std::string& payload) {
+  std::size_t written = 0;
+  while (written < payload.size()) {
+    const ssize_t n = write(fd, payload.data() + written, payload.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -81,10 +78,10 @@ void reap(pid_t pid, SteadyClock::time_point deadline) {
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  explicit SpawnSetup(int input_fd) {
+  SpawnSetup(int input_fd, int answer_fd) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, answer_fd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Nothing else leaks in: a pipe the host reads to its end must not be held open by us.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -135,9 +132,19 @@ MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std:
   if (access(keeper_path.c_str(), X_OK) != 0) {
     return "no clipboard keeper program at " + keeper_path;
   }
+  // The content goes through a memory file the keeper reads at its own pace: through a pipe or
+  // socket, hundreds of megabytes take thousands of round trips between two processes, which a
+  // busy machine makes slow.
+  const int content = memfd_create("clipboard-content", MFD_CLOEXEC);
+  if (content < 0) return system_error("cannot create the keeper's input", errno);
+  if (!write_all(content, payload) || lseek(content, 0, SEEK_SET) != 0) {
+    close(content);
+    return system_error("cannot write the keeper's input", errno);
+  }
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    return system_error("cannot create the keeper's input", errno);
+    close(content);
+    return system_error("cannot create the keeper's answer channel", errno);
   }
   std::vector<char*> argv = {const_cast<char*>(keeper_path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -145,24 +152,25 @@ MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std:
   pid_t pid = -1;
   int error = 0;
   {
-    SpawnSetup setup(sockets[1]);
+    SpawnSetup setup(content, sockets[1]);
     error = posix_spawn(&pid, keeper_path.c_str(), &setup.actions, &setup.attributes, argv.data(),
                         environ);
   }
   close(sockets[1]);
+  close(content);
   if (error != 0) {
     close(sockets[0]);
     return system_error("cannot start the clipboard keeper", error);
   }
   fcntl(sockets[0], F_SETFL, O_NONBLOCK);
-  const bool sent = send_all(sockets[0], payload, deadline);
-  if (sent) shutdown(sockets[0], SHUT_WR);
   char decision = 0;
-  const bool answered = sent && receive_answer(sockets[0], decision, deadline);
+  const bool answered = receive_answer(sockets[0], decision, deadline);
   close(sockets[0]);
-  if (!sent) kill(pid, SIGKILL);  // still reading: it has not detached yet, so pid is the keeper
+  // Still running without an answer: it has not even detached, so pid is the keeper itself.
+  const bool stuck = !answered && waitpid(pid, nullptr, WNOHANG) == 0;
+  if (stuck) kill(pid, SIGKILL);
   reap(pid, deadline + std::chrono::milliseconds(500));
-  if (!sent) return "the clipboard keeper did not take the clipboard content in time";
+  if (stuck) return "the clipboard keeper did not take the clipboard content in time";
   if (!answered) return "the clipboard keeper did not confirm that it keeps the clipboard";
   if (decision != kKeeperOwns) return "the clipboard changed hands before the keeper could keep it";
   return std::nullopt;
@@ -192,12 +200,13 @@ bool detach() {
 }
 
 void answer(char decision) {
-  if (write(STDIN_FILENO, &decision, 1) < 0) {
+  if (write(STDOUT_FILENO, &decision, 1) < 0) {
     // It gave up waiting; nothing to tell.
   }
-  const int null_fd = open("/dev/null", O_RDONLY);
+  const int null_fd = open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
     close(null_fd);
   }
 }

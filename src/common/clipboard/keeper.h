@@ -3,14 +3,15 @@
 // we exit (on X11 and Wayland a clipboard's content lives only as long as its owner).
 //
 // Hand-over protocol, the same for every display server:
-//   1. The program starts the keeper detached (own session, stdio on /dev/null, no other
-//      descriptor), its standard input one end of a socket pair, with an argument vector that
-//      names the transport and what the transport needs (for X11: the selection and the
-//      window that owns it now).
-//   2. It writes the serialized content (wire_format.h) and shuts its side for writing.
+//   1. The program writes the serialized content (wire_format.h) into a memory file and starts
+//      the keeper detached (own session, no other descriptor) with that file as its standard
+//      input, one end of a socket pair as its standard output (standard error on /dev/null),
+//      and an argument vector that names the transport and what the transport needs (for X11:
+//      the selection and the window that owns it now).
+//   2. (The content is all there: the keeper reads it to its end at its own pace.)
 //   3. The keeper reads everything, forks away from its parent (which the program reaps),
 //      takes the clipboard only if the program still owns it (or nobody does), and writes
-//      one byte: kKeeperOwns or kKeeperDeclined.
+//      one byte to its standard output: kKeeperOwns or kKeeperDeclined.
 //   4. The program waits for that byte, never longer than the hand-over timeout (1.5 s plus
 //      one second for every 8 MiB of payload).
 
