@@ -1,8 +1,11 @@
-# Every third-party library comes from the system (Debian packages on Linux).
+# Every third-party library comes from the system: Debian packages on Linux, Homebrew (or any
+# prefix on CMAKE_PREFIX_PATH / PKG_CONFIG_PATH) on macOS.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-if(BUILD_BENCHMARKS)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
+if(BUILD_BENCHMARKS AND BUILD_TESTING)
   find_package(benchmark REQUIRED)
 endif()
 
@@ -15,6 +18,9 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(OPENEXR REQUIRED IMPORTED_TARGET OpenEXR)
 find_package(GIF REQUIRED)
+# Header-only codecs.
+find_path(QOI_INCLUDE_DIR qoi.h REQUIRED)
+find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
 if(PLATFORM_BACKEND STREQUAL "x11")
   find_package(X11 REQUIRED)

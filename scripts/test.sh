@@ -9,6 +9,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/build.sh" release
 "$root/scripts/build.sh" asan
 status=0
+echo "== macOS compile checks"
+"$root/scripts/check-macos.sh" || status=1
 echo "== all tests (unit + e2e + package)"
 (cd "$root/build" && ctest --output-on-failure --timeout 300) || status=1
 echo "== unit tests under ASan + UBSan"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -610,50 +610,73 @@ class SyntaxChecker {
   int depth_ = 0;
 };
 
-// Shortest round-trip digits, laid out as decimal notation for moderate exponents and as
-// scientific notation otherwise ("1.5", "100.0", "1e300", "1.2345e-7").
-std::string format_float(double f) {
-  if (f == 0.0) return std::signbit(f) ? "-0.0" : "0.0";
-  char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  const std::size_t e_pos = sci.find('e');
+// The shortest decimal digits that read back as the same double: value = digits * 10^exponent,
+// digits without leading or trailing zeros. printf rounds correctly at every precision, so the
+// first precision whose text reads back is the shortest length; at the edge of a power of two the
+// nearest text of that length may miss while a neighbour one unit away still reads back.
+struct DecimalDigits {
   std::string digits;
-  for (char c : sci.substr(0, e_pos)) {
-    if (c != '.') digits += c;
-  }
-  int exp10 = 0;
-  std::string_view exp_text = sci.substr(e_pos + 1);
-  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
-  const int length = static_cast<int>(digits.size());
-  const int k = exp10 - (length - 1);  // value = digits * 10^k
-  const int kk = length + k;           // 10^(kk-1) <= value < 10^kk
-  if (k >= 0 && kk <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(k), '0');
-    out += ".0";
-  } else if (kk > 0 && kk <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(kk));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(kk));
-  } else if (kk > -5 && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out += digits;
-  } else {
-    out += digits.front();
-    if (length > 1) {
-      out += '.';
-      out += digits.substr(1);
+  int exponent = 0;
+};
+
+bool reads_back_as(std::uint64_t significand, int exponent, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(significand),
+                exponent);
+  return std::strtod(text, nullptr) == value;
+}
+
+DecimalDigits shortest_digits(double magnitude) {
+  char text[48];
+  std::uint64_t significand = 0;
+  int exponent = 0;
+  for (int precision = 0; precision <= 16; ++precision) {
+    std::snprintf(text, sizeof text, "%.*e", precision, magnitude);
+    const char* e = std::strchr(text, 'e');
+    significand = 0;
+    for (const char* c = text; c != e; ++c) {
+      if (is_digit(*c)) significand = significand * 10 + static_cast<std::uint64_t>(*c - '0');
     }
-    out += 'e';
-    out += std::to_string(kk - 1);
+    exponent = std::atoi(e + 1) - precision;
+    if (reads_back_as(significand, exponent, magnitude)) break;
+    if (reads_back_as(significand + 1, exponent, magnitude)) {
+      ++significand;
+      break;
+    }
+    if (significand > 1 && reads_back_as(significand - 1, exponent, magnitude)) {
+      --significand;
+      break;
+    }
+  }
+  while (significand % 10 == 0) {
+    significand /= 10;
+    ++exponent;
+  }
+  return DecimalDigits{std::to_string(significand), exponent};
+}
+
+// Plain decimal notation, never an exponent, with ".0" when nothing follows the point:
+// "100.0", "18446744073709552000.0", "0.000001", "-0.0".
+std::string format_float(double f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+  std::string out = std::signbit(f) ? "-" : "";
+  if (f == 0.0) return out + "0.0";
+  const auto [digits, exponent] = shortest_digits(std::fabs(f));
+  const int length = static_cast<int>(digits.size());
+  if (exponent >= 0) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exponent), '0');
+    out += ".0";
+  } else if (length + exponent > 0) {
+    const auto point = static_cast<std::size_t>(length + exponent);
+    out += digits.substr(0, point);
+    out += '.';
+    out += digits.substr(point);
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-(length + exponent)), '0');
+    out += digits;
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <unordered_set>
 
+#include "common/visit.h"
+
 namespace inkpress {
 namespace {
 
@@ -277,7 +279,7 @@ std::string validation_error(std::uint64_t action_index, std::string_view action
 MaybeError validate_actions(const std::vector<SequenceAction>& actions) {
   log_line("Validating " + std::to_string(actions.size()) + " action(s)");
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    if (auto error = std::visit(ActionValidator{i}, actions[i])) return error;
+    if (auto error = common::visit(ActionValidator{i}, actions[i])) return error;
   }
   log_line("Action validation passed");
   return std::nullopt;
@@ -291,7 +293,7 @@ std::string key_log_name(const Key& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) {
     return std::string(kNamedKeyInfo[static_cast<std::size_t>(*named)].log_name);
   }
-  const char32_t c = std::get<CharacterKey>(key).character;
+  const char32_t c = std::get_if<CharacterKey>(&key)->character;
   if (c >= 0x21 && c < 0x7F) return std::string(1, static_cast<char>(c));
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string name = "U+";

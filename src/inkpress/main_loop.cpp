@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/visit.h"
 #include "inkpress/json_reader.h"
 #include "inkpress/line_reader.h"
 #include "inkpress/protocol.h"
@@ -55,7 +56,7 @@ void handle_request_line(std::string_view line, Platform& platform) {
       send_message(Done{false, "Parse error: " + request.error()});
       return;
     }
-    std::visit(RequestHandler{platform}, request.value());
+    common::visit(RequestHandler{platform}, request.value());
   } catch (const std::bad_alloc&) {
     answer_out_of_memory();
   }

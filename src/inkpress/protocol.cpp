@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/utf8.h"
+#include "common/visit.h"
 #include "inkpress/platform/platform.h"
 
 namespace inkpress {
@@ -106,7 +107,7 @@ std::string encode_message(const OutputMessage& message) {
   std::string out;
   out.reserve(128);
   out += "{\"type\":";
-  std::visit(AnswerEncoder{out}, message);
+  common::visit(AnswerEncoder{out}, message);
   out += '}';
   return out;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "common/visit.h"
 #include "inkpress/keys.h"
 #include "inkpress/paste.h"
 #include "inkpress/protocol.h"
@@ -307,8 +308,8 @@ MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboar
   const std::uint64_t total = actions.size();
   for (std::uint64_t i = 0; i < total; ++i) {
     log_line("Executing action " + std::to_string(i) + ": " +
-             std::visit(ActionRenderer{}, actions[i]));
-    if (auto error = std::visit(ActionRunner{i, context}, actions[i])) return error;
+             common::visit(ActionRenderer{}, actions[i]));
+    if (auto error = common::visit(ActionRunner{i, context}, actions[i])) return error;
     send_message(Progress{i, total});
   }
   schedule_restore(std::move(saved_text), context);

@@ -51,8 +51,9 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
     if (form.name == cb::kTextPlainUtf8) offer.mime_types.emplace_back(cb::kTextPlain);
   }
   // Native clients take the first text type they know; the MIME forms go first.
-  std::stable_partition(offer.mime_types.begin(), offer.mime_types.end(),
-                        [](const std::string& type) { return type.find('/') != std::string::npos; });
+  std::stable_partition(
+      offer.mime_types.begin(), offer.mime_types.end(),
+      [](const std::string& type) { return type.find('/') != std::string::npos; });
   offer.mime_types.push_back(owner_token_type(token));
   offer.bytes_for = [content](const std::string& mime_type) -> std::shared_ptr<const std::string> {
     return content->bytes(mime_type == cb::kTextPlain ? cb::kTextPlainUtf8 : mime_type);
@@ -90,8 +91,8 @@ class ClipboardImpl {
   Result<TypedBytes> read_first(std::initializer_list<std::string_view> candidates) {
     std::lock_guard lock(read_mutex_);
     std::string error;
-    std::optional<TypedBytes> found =
-        with_reader(&error, [&](SelectionReader& reader, Deadline deadline) -> std::optional<TypedBytes> {
+    std::optional<TypedBytes> found = with_reader(
+        &error, [&](SelectionReader& reader, Deadline deadline) -> std::optional<TypedBytes> {
           auto types = reader.types(deadline, &error);
           if (!types) return std::nullopt;
           for (std::string_view candidate : candidates) {
@@ -116,8 +117,8 @@ class ClipboardImpl {
   // Runs `use` on the reader (opened on first use), with one deadline for the whole read. A
   // reader whose read failed is opened afresh next time: its connection may be broken.
   template <class Use>
-  auto with_reader(std::string* error, Use use) -> decltype(use(std::declval<SelectionReader&>(),
-                                                                 std::declval<Deadline>())) {
+  auto with_reader(std::string* error, Use use)
+      -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
     const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
     if (!reader_) reader_ = SelectionReader::open(error);
     if (!reader_) return std::nullopt;
@@ -196,7 +197,8 @@ Result<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
   if (!rtf) return fail(rtf.error());
   if (!*rtf) return std::optional<std::vector<std::uint8_t>>();
   const std::string& bytes = (*rtf)->second;
-  return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return std::optional<std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 Result<std::vector<std::string>> Clipboard::read_uri_list() {

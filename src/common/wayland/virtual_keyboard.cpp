@@ -129,6 +129,10 @@ bool VirtualKeyboard::send_modifiers() {
   return connection_->flush();
 }
 
+bool VirtualKeyboard::alive() const {
+  return wl_display_get_error(connection_->display()) == 0;
+}
+
 bool VirtualKeyboard::sync() {
   return connection_->roundtrip(deadline_in(std::chrono::seconds(2)));
 }

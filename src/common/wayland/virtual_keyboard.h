@@ -38,6 +38,8 @@ class VirtualKeyboard {
   bool lock_layout(xkb_layout_index_t layout);
   // Waits until the compositor has handled every event sent so far.
   bool sync();
+  // False once the connection broke (the compositor went away or refused us).
+  bool alive() const;
 
  private:
   VirtualKeyboard() = default;

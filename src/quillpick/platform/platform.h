@@ -136,7 +136,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Modifier keys held right now, as kFlag* bits.
   virtual std::uint64_t modifier_flags() = 0;
-  // The key code that types `character` in the current layout, or nothing.
+  // The key code that types `character` in the current layout (on macOS, failing that, in the
+  // ASCII-capable layout that Command shortcuts are matched against), or nothing.
   virtual std::optional<std::uint16_t> key_code_for_character(char32_t character) = 0;
   // May give nothing; the result is used without a test (a null source is passed on).
   virtual std::unique_ptr<KeyEventSource> create_event_source() = 0;

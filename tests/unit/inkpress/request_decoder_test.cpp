@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "inkpress/json_reader.h"
 #include "inkpress/protocol.h"
 
 namespace inkpress {
@@ -234,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
         action_case(R"({"type":"wait","ms":1e2})",
                     "invalid type: floating point `100.0`, expected u64", 23),
         action_case(R"({"type":"wait","ms":18446744073709551616})",
-                    "invalid type: floating point `1.8446744073709552e19`, expected u64", 40),
+                    "invalid type: floating point `18446744073709552000.0`, expected u64", 40),
         action_case(R"({"type":"wait","ms":-9223372036854775809})",
-                    "invalid type: floating point `-9.223372036854776e18`, expected u64", 40),
+                    "invalid type: floating point `-9223372036854776000.0`, expected u64", 40),
         action_case(R"({"type":"wait","ms":-9223372036854775808})",
                     "invalid value: integer `-9223372036854775808`, expected u64", 40),
         action_case(R"({"type":"wait","ms":0.000001})",
-                    "invalid type: floating point `1e-6`, expected u64", 28),
+                    "invalid type: floating point `0.000001`, expected u64", 28),
         action_case(R"({"type":"wait","ms":"a\"\n"})",
                     R"(invalid type: string "a\"\n", expected u64)", 27),
         action_case(R"({"type":"wait","ms":null})", "invalid type: null, expected u64", 24),
@@ -301,6 +302,44 @@ TEST(DecodingFaults, HugeValuesStayBounded) {
   expect_error(action_case(R"({"type":"wait","ms":")" + long_text + "\"}",
                            "invalid type: string \"" + long_text + "\", expected u64",
                            22 + 1'000'000));
+}
+
+// Found floats are shown in plain decimal notation with the shortest digits that read back as
+// the same double, never with an exponent.
+TEST(DecodingFaults, FloatTextIsShortestPlainDecimal) {
+  const std::string zeros_300(300, '0');
+  const struct {
+    double value;
+    std::string text;
+  } cases[] = {
+      {1.0, "1.0"},
+      {100.0, "100.0"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123.456, "123.456"},
+      {0.000001, "0.000001"},
+      {-0.0, "-0.0"},
+      {0.0, "0.0"},
+      {18446744073709551616.0, "18446744073709552000.0"},
+      {-9223372036854775809.0, "-9223372036854776000.0"},
+      {9007199254740993.0, "9007199254740992.0"},
+      {1e300, "1" + zeros_300 + ".0"},
+      {1e23, "100000000000000000000000.0"},
+      {5e-324, "0." + std::string(323, '0') + "5"},
+      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0') + ".0"},
+      // Powers of two, whose lower neighbour is closer than the upper one: the correctly
+      // rounded text of the shortest length does not read back, the one a unit above does.
+      {0x1p-24, "0.00000005960464477539063"},
+      {0x1p89, "618970019642690200000000000.0"},
+  };
+  for (const auto& c : cases) {
+    json::Number number;
+    number.kind = json::Number::Kind::F64;
+    number.f64 = c.value;
+    EXPECT_EQ(json::describe_number(number), "floating point `" + c.text + "`") << c.text;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

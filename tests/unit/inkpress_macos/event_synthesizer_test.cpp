@@ -38,17 +38,22 @@ struct SystemRecord {
   std::vector<std::uint64_t> sleeps;
   // Events that cannot be made: (code, key_down).
   std::set<std::pair<std::uint16_t, bool>> failing;
+  // What the two layouts type; by default a tiny US-like layout: "v" unshifted, "!" only with
+  // Shift.
+  std::map<char32_t, LayoutKey> current_layout{{U'v', {kKeyV, false}}, {U'!', {kKey1, true}}};
+  std::map<char32_t, LayoutKey> ascii_capable_layout = current_layout;
 };
 
 class RecordingPoster final : public KeyEventPoster {
  public:
   explicit RecordingPoster(SystemRecord& record) : record_(record) {}
 
-  // A tiny US-like layout: "v" unshifted, "!" only with Shift.
-  std::optional<LayoutKey> key_for_character(char32_t character) override {
-    if (character == U'v') return LayoutKey{kKeyV, false};
-    if (character == U'!') return LayoutKey{kKey1, true};
-    return std::nullopt;
+  std::optional<LayoutKey> key_for_character(char32_t character, KeyboardLayout layout) override {
+    const auto& keys =
+        layout == KeyboardLayout::Current ? record_.current_layout : record_.ascii_capable_layout;
+    const auto found = keys.find(character);
+    if (found == keys.end()) return std::nullopt;
+    return found->second;
   }
 
   bool post(std::uint16_t code, bool key_down, std::uint64_t modifier_flags) override {
@@ -161,6 +166,63 @@ TEST_F(EventSynthesizerTest, CharacterMissingFromTheLayoutFailsWithoutAnyEvent) 
   EXPECT_THAT(record_.sleeps, IsEmpty());
 }
 
+// Command shortcuts are matched against the ASCII-capable layout, so while Command is held a
+// character the current layout lacks comes from that layout, and "v" at last from its position.
+TEST_F(EventSynthesizerTest, ShortcutCharactersFallBackToTheAsciiCapableLayoutThenThePosition) {
+  constexpr std::uint16_t kDvorakV = 0x2F;
+  constexpr std::uint16_t kCyrillicEf = 0x00;
+  const std::map<char32_t, LayoutKey> russian{{U'\u0444', {kCyrillicEf, false}}};
+  const std::map<char32_t, LayoutKey> dvorak{{U'v', {kDvorakV, false}}, {U'a', {0x00, false}}};
+  const std::string missing_v =
+      "simulating input failed: (no key of the current keyboard layout types U+0076)";
+  struct Case {
+    std::string name;
+    std::map<char32_t, LayoutKey> current;
+    std::map<char32_t, LayoutKey> ascii_capable;
+    bool command_held;
+    char32_t character;
+    std::optional<std::uint16_t> code;  // nothing: the click fails with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"current layout types it", dvorak, {}, true, U'v', kDvorakV, ""},
+      {"current wins over ascii-capable",
+       dvorak,
+       {{U'v', {0x11, false}}},
+       true,
+       U'v',
+       kDvorakV,
+       ""},
+      {"ascii-capable layout", russian, dvorak, true, U'v', kDvorakV, ""},
+      {"ascii-capable, other letter", russian, dvorak, true, U'a', 0x00, ""},
+      {"V key position", russian, russian, true, U'v', kAnsiVKeyCode, ""},
+      {"no fallback without Command", russian, dvorak, false, U'v', std::nullopt, missing_v},
+      {"position only for v", russian, russian, true, U'a', std::nullopt,
+       "simulating input failed: (no key of the current keyboard layout types U+0061)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_ = SystemRecord{};
+    record_.current_layout = c.current;
+    record_.ascii_capable_layout = c.ascii_capable;
+    auto synthesizer = make_synthesizer();
+    if (c.command_held) {
+      ASSERT_EQ(synthesizer->press(NamedKey::ShortcutModifier), std::nullopt);
+    }
+    record_.posted.clear();
+    const MaybeError error = synthesizer->click(CharacterKey{c.character});
+    if (!c.code) {
+      EXPECT_EQ(error, c.error);
+      EXPECT_THAT(record_.posted, IsEmpty());
+      continue;
+    }
+    EXPECT_EQ(error, std::nullopt);
+    const std::uint64_t flags = c.command_held ? kEventFlagCommand : 0;
+    EXPECT_THAT(record_.posted,
+                ElementsAre(PostedEvent{*c.code, true, flags}, PostedEvent{*c.code, false, flags}));
+  }
+}
+
 // A layout given as a table: (code, shift) -> typed text.
 TypedByKey layout_of(std::map<std::pair<std::uint16_t, bool>, std::u16string> keys) {
   return [keys = std::move(keys)](std::uint16_t code, bool shift) {
@@ -169,12 +231,15 @@ TypedByKey layout_of(std::map<std::pair<std::uint16_t, bool>, std::u16string> ke
   };
 }
 
-TEST(FindKeyTyping, PrefersAnUnshiftedKeyAndFallsBackToShift) {
+TEST(FindKeyTyping, PrefersMainKeysUnshiftedThenShiftedAndTheKeypadLast) {
   const TypedByKey layout = layout_of({
       {{0x12, false}, u"1"},
       {{0x12, true}, u"!"},
       {{0x43, false}, u"*"},  // keypad: types "*" without Shift
       {{0x1C, true}, u"*"},   // main row: "*" with Shift
+      {{0x45, false}, u"+"},  // "+" only on the keypad
+      {{0x52, true}, u"0"},   // keypad 0 with Shift, behind the main row's unshifted key
+      {{0x1D, false}, u"0"},
       {{0x00, true}, u"A"},
       {{0x01, false}, u"\U0001F600"},
       {{0x02, false}, u"ab"},  // more than one character never matches one of them
@@ -185,9 +250,9 @@ TEST(FindKeyTyping, PrefersAnUnshiftedKeyAndFallsBackToShift) {
     bool needs_shift;
   };
   const Case cases[] = {
-      {U'1', 0x12, false},         {U'!', 0x12, true},           {U'*', 0x43, false},
-      {U'A', 0x00, true},          {U'\U0001F600', 0x01, false}, {U'a', std::nullopt, false},
-      {U'?', std::nullopt, false},
+      {U'1', 0x12, false},          {U'!', 0x12, true},          {U'*', 0x1C, true},
+      {U'+', 0x45, false},          {U'0', 0x1D, false},         {U'A', 0x00, true},
+      {U'\U0001F600', 0x01, false}, {U'a', std::nullopt, false}, {U'?', std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.character));

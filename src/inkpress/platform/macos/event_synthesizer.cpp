@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "inkpress/keys.h"
 
@@ -20,6 +21,15 @@ std::u16string utf16_of(char32_t character) {
   const char32_t offset = character - 0x10000;
   return {static_cast<char16_t>(0xD800 + (offset >> 10)),
           static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+}
+
+// The numeric keypad's keys (kVK_ANSI_Keypad*).
+bool is_keypad_key(std::uint16_t code) {
+  // Decimal point, *, +, clear, /, enter, -, =.
+  constexpr std::uint16_t kOperators[] = {0x41, 0x43, 0x45, 0x47, 0x4B, 0x4C, 0x4E, 0x51};
+  const bool digit = (code >= 0x52 && code <= 0x59) || code == 0x5B || code == 0x5C;  // 0-7, 8, 9
+  return digit ||
+         std::find(std::begin(kOperators), std::end(kOperators), code) != std::end(kOperators);
 }
 
 std::string describe_character(char32_t character) {
@@ -47,9 +57,13 @@ std::uint64_t modifier_flag_of(std::uint16_t key_code) {
 
 std::optional<LayoutKey> find_key_typing(char32_t character, const TypedByKey& typed_by) {
   const std::u16string wanted = utf16_of(character);
-  for (bool shift : {false, true}) {
-    for (std::uint16_t code = 0; code < 128; ++code) {
-      if (typed_by(code, shift) == wanted) return LayoutKey{code, shift};
+  for (bool keypad : {false, true}) {
+    for (bool shift : {false, true}) {
+      for (std::uint16_t code = 0; code < 128; ++code) {
+        if (is_keypad_key(code) == keypad && typed_by(code, shift) == wanted) {
+          return LayoutKey{code, shift};
+        }
+      }
     }
   }
   return std::nullopt;
@@ -97,10 +111,21 @@ Result<LayoutKey> EventSynthesizer::resolve(const Key& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) {
     return LayoutKey{mac_virtual_key_code(*named), false};
   }
-  const char32_t character = std::get<CharacterKey>(key).character;
-  if (auto found = poster_->key_for_character(character)) return *found;
+  const char32_t character = std::get_if<CharacterKey>(&key)->character;
+  if (auto found = poster_->key_for_character(character, KeyboardLayout::Current)) return *found;
+  if (held_modifier_flags() & kEventFlagCommand) {
+    if (auto found = shortcut_key(character)) return *found;
+  }
   return fail("simulating input failed: (no key of the current keyboard layout types " +
               describe_character(character) + ")");
+}
+
+std::optional<LayoutKey> EventSynthesizer::shortcut_key(char32_t character) {
+  if (auto found = poster_->key_for_character(character, KeyboardLayout::AsciiCapable)) {
+    return found;
+  }
+  if (character == U'v') return LayoutKey{kAnsiVKeyCode, false};
+  return std::nullopt;
 }
 
 std::uint64_t EventSynthesizer::held_modifier_flags() const {

@@ -29,7 +29,7 @@ inline constexpr std::uint64_t kPerEventDelayMs = 20;
 // The modifier flag that holding the key sets, or 0 for a key that is no modifier.
 std::uint64_t modifier_flag_of(std::uint16_t key_code);
 
-// A key of the current keyboard layout, and whether it types the wanted character only with
+// A key of a keyboard layout, and whether it types the wanted character only with
 // Shift.
 struct LayoutKey {
   std::uint16_t code = 0;
@@ -39,16 +39,26 @@ struct LayoutKey {
 // What a virtual key types in the layout, with or without Shift (UTF-16; empty for nothing).
 using TypedByKey = std::function<std::u16string(std::uint16_t code, bool shift)>;
 
-// Searches the key codes 0 to 127, first without modifiers and then with Shift, for the key
-// that types exactly `character`.
+// Searches the key codes 0 to 127 for the key that types exactly `character`: the main keyboard
+// first without and then with Shift, the numeric keypad last (applications often treat keypad
+// keys apart, so "*" or "+" come from the main keyboard whenever it has them).
 std::optional<LayoutKey> find_key_typing(char32_t character, const TypedByKey& typed_by);
+
+// The keyboard layouts a character is looked up in.
+enum class KeyboardLayout {
+  Current,       // the one the user types with
+  AsciiCapable,  // the one the system matches Command shortcuts against
+};
+
+// The V key's position on an ANSI keyboard, whatever the layout types with it.
+inline constexpr std::uint16_t kAnsiVKeyCode = 0x09;
 
 // The system side of the synthesizer.
 class KeyEventPoster {
  public:
   virtual ~KeyEventPoster() = default;
-  // The key that types the character in the current keyboard layout, or nothing.
-  virtual std::optional<LayoutKey> key_for_character(char32_t character) = 0;
+  // The key that types the character in the given keyboard layout, or nothing.
+  virtual std::optional<LayoutKey> key_for_character(char32_t character, KeyboardLayout layout) = 0;
   // Makes and posts one event whose modifier flags are exactly `modifier_flags`. False when the
   // event cannot be made (nothing is posted then).
   virtual bool post(std::uint16_t code, bool key_down, std::uint64_t modifier_flags) = 0;
@@ -67,7 +77,12 @@ class EventSynthesizer final : public KeyboardSynthesizer {
   MaybeError click(const Key& key) override;
 
  private:
+  // A character is looked up in the current layout. While Command is held the key is a
+  // shortcut, which applications match against the ASCII-capable layout: a character the
+  // current layout lacks (Cyrillic, Greek, Hebrew...) is then taken from that layout, and "v"
+  // (the paste shortcut) at last from the V key's position.
   Result<LayoutKey> resolve(const Key& key);
+  std::optional<LayoutKey> shortcut_key(char32_t character);
   // Every event carries the modifiers held at that moment, so the application sees a key chorded
   // with them; a character that needs Shift adds Shift to its own events.
   std::uint64_t held_modifier_flags() const;

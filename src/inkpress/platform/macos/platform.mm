@@ -171,23 +171,22 @@ std::u16string typed_by_key(const UCKeyboardLayout* layout, UInt16 code, bool sh
   return std::u16string(typed, typed + typed_length);
 }
 
-// The layout data of the current keyboard layout; input methods without layout data of their
-// own (some of those for East Asian scripts) fall back to the ASCII-capable layout they type
-// with. The returned source owns the data and must be released by the caller.
-TISInputSourceRef copy_layout_source(CFDataRef* layout_data) {
-  TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
+// The layout data of one of the keyboard layouts. Input methods without layout data of their own
+// (some of those for East Asian scripts) type with the ASCII-capable layout, which then stands
+// for the current one. The returned source owns the data and must be released by the caller.
+TISInputSourceRef copy_layout_source(mac::KeyboardLayout layout, CFDataRef* layout_data) {
+  TISInputSourceRef source = layout == mac::KeyboardLayout::Current
+                                 ? TISCopyCurrentKeyboardLayoutInputSource()
+                                 : TISCopyCurrentASCIICapableKeyboardLayoutInputSource();
   if (source != nullptr) {
     *layout_data =
         static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData));
     if (*layout_data != nullptr) return source;
     CFRelease(source);
   }
-  source = TISCopyCurrentASCIICapableKeyboardLayoutInputSource();
-  if (source == nullptr) return nullptr;
-  *layout_data =
-      static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData));
-  if (*layout_data != nullptr) return source;
-  CFRelease(source);
+  if (layout == mac::KeyboardLayout::Current) {
+    return copy_layout_source(mac::KeyboardLayout::AsciiCapable, layout_data);
+  }
   return nullptr;
 }
 
@@ -200,15 +199,16 @@ class CGKeyEventPoster final : public mac::KeyEventPoster {
 
   // The Text Input Sources services must be asked on the main thread; inkpress presses keys
   // only there.
-  std::optional<mac::LayoutKey> key_for_character(char32_t character) override {
+  std::optional<mac::LayoutKey> key_for_character(char32_t character,
+                                                  mac::KeyboardLayout layout) override {
     CFDataRef layout_data = nullptr;
-    TISInputSourceRef source = copy_layout_source(&layout_data);
+    TISInputSourceRef source = copy_layout_source(layout, &layout_data);
     if (source == nullptr) return std::nullopt;
-    const auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
+    const auto* keys = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
     std::optional<mac::LayoutKey> key;
-    if (layout != nullptr) {
-      key = mac::find_key_typing(character, [layout](std::uint16_t code, bool shift) {
-        return typed_by_key(layout, code, shift);
+    if (keys != nullptr) {
+      key = mac::find_key_typing(character, [keys](std::uint16_t code, bool shift) {
+        return typed_by_key(keys, code, shift);
       });
     }
     CFRelease(source);

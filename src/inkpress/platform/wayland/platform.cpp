@@ -59,8 +59,17 @@ class WaylandPlatform final : public Platform {
     return std::unique_ptr<Clipboard>(new WaylandClipboardHandle(*clipboard.value()));
   }
 
+  // One virtual keyboard serves every request; a new one is made only when the compositor
+  // went away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
-    return wayland::VirtualKeyboardSynthesizer::create(clock_);
+    if (!keyboard_ || !keyboard_->alive()) {
+      keyboard_.reset();
+      std::string error;
+      keyboard_ = common::wayland::VirtualKeyboard::create(&error);
+      if (!keyboard_) return fail(error);
+    }
+    return std::unique_ptr<KeyboardSynthesizer>(
+        new wayland::VirtualKeyboardSynthesizer(keyboard_, clock_));
   }
 
   Clock& clock() override { return clock_; }
@@ -68,6 +77,7 @@ class WaylandPlatform final : public Platform {
  private:
   SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
+  std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
 };
 
 }  // namespace

@@ -61,19 +61,11 @@ std::string not_in_layout(const std::string& what) {
 
 }  // namespace
 
-Result<std::unique_ptr<KeyboardSynthesizer>> VirtualKeyboardSynthesizer::create(Clock& clock) {
-  std::string error;
-  auto keyboard = common::wayland::VirtualKeyboard::create(&error);
-  if (!keyboard) return fail(error);
-  return std::unique_ptr<KeyboardSynthesizer>(
-      new VirtualKeyboardSynthesizer(std::move(keyboard), clock));
-}
-
 VirtualKeyboardSynthesizer::VirtualKeyboardSynthesizer(
-    std::unique_ptr<common::wayland::VirtualKeyboard> keyboard, Clock& clock)
+    std::shared_ptr<common::wayland::VirtualKeyboard> keyboard, Clock& clock)
     : keyboard_(std::move(keyboard)), clock_(clock) {}
 
-// The virtual keyboard releases what is still down when it goes; in our order, newest first.
+// What this synthesizer still holds is released, newest first; the keyboard stays.
 VirtualKeyboardSynthesizer::~VirtualKeyboardSynthesizer() {
   for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
     release_keycodes(held->keycodes);

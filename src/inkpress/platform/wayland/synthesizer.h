@@ -13,8 +13,10 @@ namespace inkpress::wayland {
 
 class VirtualKeyboardSynthesizer final : public KeyboardSynthesizer {
  public:
-  // kNoVirtualKeyboardError where the compositor offers no virtual keyboard.
-  static Result<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
+  // Types on `keyboard`, which outlives the synthesizer: making a virtual keyboard takes
+  // several round trips to the compositor, too slow to repeat for every request.
+  VirtualKeyboardSynthesizer(std::shared_ptr<common::wayland::VirtualKeyboard> keyboard,
+                             Clock& clock);
   ~VirtualKeyboardSynthesizer() override;
 
   MaybeError press(const Key& key) override;
@@ -33,8 +35,6 @@ class VirtualKeyboardSynthesizer final : public KeyboardSynthesizer {
     std::vector<xkb_keycode_t> keycodes;
   };
 
-  VirtualKeyboardSynthesizer(std::unique_ptr<common::wayland::VirtualKeyboard> keyboard,
-                             Clock& clock);
   Result<Chord> resolve(const Key& key);
   Result<xkb_keycode_t> keycode_for_named(NamedKey key);
   Result<Chord> chord_for_character(char32_t character);
@@ -42,7 +42,7 @@ class VirtualKeyboardSynthesizer final : public KeyboardSynthesizer {
   bool is_held(xkb_keycode_t keycode) const;
   void release_keycodes(const std::vector<xkb_keycode_t>& keycodes);
 
-  std::unique_ptr<common::wayland::VirtualKeyboard> keyboard_;
+  std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
   Clock& clock_;
   std::vector<HeldKey> held_;
 };

@@ -327,24 +327,34 @@ bool key_types(const UCKeyboardLayout* layout, UInt16 code, const std::vector<Un
          std::equal(wanted.begin(), wanted.end(), typed);
 }
 
-// The layout data of the current keyboard layout; input methods without layout data of their
-// own fall back to the ASCII-capable layout they type with. The caller releases the source,
-// which owns the data.
-TISInputSourceRef copy_layout_source(CFDataRef* layout_data) {
-  TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
+// The layout data of the current keyboard layout (ascii_capable false) or of the ASCII-capable
+// layout that the system matches Command shortcuts against. Input methods without layout data of
+// their own type with the ASCII-capable layout, which then stands for the current one. The caller
+// releases the source, which owns the data.
+TISInputSourceRef copy_layout_source(bool ascii_capable, CFDataRef* layout_data) {
+  TISInputSourceRef source = ascii_capable ? TISCopyCurrentASCIICapableKeyboardLayoutInputSource()
+                                           : TISCopyCurrentKeyboardLayoutInputSource();
   if (source != nullptr) {
     *layout_data =
         static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData));
     if (*layout_data != nullptr) return source;
     CFRelease(source);
   }
-  source = TISCopyCurrentASCIICapableKeyboardLayoutInputSource();
-  if (source == nullptr) return nullptr;
-  *layout_data =
-      static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData));
-  if (*layout_data != nullptr) return source;
+  return ascii_capable ? nullptr : copy_layout_source(true, layout_data);
+}
+
+// The key that types the character without modifiers in the layout, if any.
+std::optional<std::uint16_t> key_in_layout(bool ascii_capable, const std::vector<UniChar>& wanted) {
+  CFDataRef layout_data = nullptr;
+  TISInputSourceRef source = copy_layout_source(ascii_capable, &layout_data);
+  if (source == nullptr) return std::nullopt;
+  const auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
+  std::optional<std::uint16_t> found;
+  for (UInt16 code = 0; layout != nullptr && code < 128 && !found; ++code) {
+    if (key_types(layout, code, wanted)) found = code;
+  }
   CFRelease(source);
-  return nullptr;
+  return found;
 }
 
 class MacKeyboard final : public Keyboard {
@@ -356,20 +366,14 @@ class MacKeyboard final : public Keyboard {
   }
 
   // Only keys that type the character without any modifier count: the caller posts the code
-  // with flags of its own choosing. Asked on the main thread only, as the Text Input Sources
-  // services require.
+  // with flags of its own choosing. The keystroke is a Command shortcut, which applications match
+  // against the ASCII-capable layout, so a current layout without the character (Cyrillic,
+  // Greek, Hebrew...) is followed by that one. Asked on the main thread only, as the Text Input
+  // Sources services require.
   std::optional<std::uint16_t> key_code_for_character(char32_t character) override {
-    CFDataRef layout_data = nullptr;
-    TISInputSourceRef source = copy_layout_source(&layout_data);
-    if (source == nullptr) return std::nullopt;
-    const auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(layout_data));
     const std::vector<UniChar> wanted = utf16_of(character);
-    std::optional<std::uint16_t> found;
-    for (UInt16 code = 0; layout != nullptr && code < 128 && !found; ++code) {
-      if (key_types(layout, code, wanted)) found = code;
-    }
-    CFRelease(source);
-    return found;
+    if (auto found = key_in_layout(false, wanted)) return found;
+    return key_in_layout(true, wanted);
   }
 
   std::unique_ptr<KeyEventSource> create_event_source() override {

@@ -51,6 +51,12 @@ class WaylandWorkspace final : public Workspace {
   bool is_file_manager(std::string_view application_id) override {
     return common::x11::is_file_manager_class(application_id);
   }
+
+  // Terminals get no copy keystroke here either: X terminals under Xwayland are listed by
+  // their class, and several of them interrupt the running program on Control+Shift+C.
+  bool is_terminal(std::string_view application_id) override {
+    return common::x11::terminal_family({}, application_id).has_value();
+  }
 };
 
 class UnavailablePasteboard final : public EmptyPasteboard {

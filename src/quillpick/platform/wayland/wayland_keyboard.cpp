@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "common/wayland/toplevels.h"
-#include "common/x11/app_classes.h"
 
 namespace quillpick::wayland {
 namespace {
@@ -107,13 +105,8 @@ std::vector<xkb_keycode_t> WaylandKeyboard::modifier_keys_for(std::uint64_t flag
   auto add = [&keys](std::optional<xkb_keycode_t> key) {
     if (key && std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
   };
-  if ((flags & kFlagCommand) != 0) {
-    add(key_of(XKB_KEY_Control_L, XKB_MOD_NAME_CTRL));
-    const auto app_id = common::wayland::activated_app_id();
-    if (app_id && common::x11::is_terminal_window_class(*app_id, *app_id)) {
-      add(key_of(XKB_KEY_Shift_L, XKB_MOD_NAME_SHIFT));
-    }
-  }
+  // The copy shortcut; terminals never receive it (Workspace::is_terminal).
+  if ((flags & kFlagCommand) != 0) add(key_of(XKB_KEY_Control_L, XKB_MOD_NAME_CTRL));
   if ((flags & kFlagControl) != 0) add(key_of(XKB_KEY_Control_L, XKB_MOD_NAME_CTRL));
   if ((flags & kFlagShift) != 0) add(key_of(XKB_KEY_Shift_L, XKB_MOD_NAME_SHIFT));
   if ((flags & kFlagOption) != 0) add(key_of(XKB_KEY_Alt_L, XKB_MOD_NAME_ALT));

@@ -24,10 +24,10 @@ class WaylandKeyboard final : public Keyboard {
   std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
                                              bool key_down) override;
   void set_flags(KeyEvent& event, std::uint64_t flags) override;
-  // As on X11: a key-down presses the modifier keys of its flags (kFlagCommand: Control, with
-  // Shift when a terminal emulator is frontmost), then the key; the key-up releases the key,
-  // then those modifier keys. Events are spaced by the virtual keyboard's delay, since
-  // compositors drop keys that follow each other too closely.
+  // As on X11: a key-down presses the modifier keys of its flags (kFlagCommand: Control),
+  // then the key; the key-up releases the key, then those modifier keys. Events are spaced by
+  // the virtual keyboard's delay, since compositors drop keys that follow each other too
+  // closely.
   void post(KeyEvent& event) override;
 
  private:
