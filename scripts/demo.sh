@@ -6,6 +6,9 @@
 #   3. quillpick reads the selection back;
 #   4. both programs' answers are printed and a screenshot is saved to out/demo.png.
 # Exits 0 when the selection quillpick read is the text the window shows.
+#
+#   scripts/demo.sh wayland   the same in a headless sway session (a native Wayland window, the
+#                             virtual keyboard and data control; no screenshot)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$root/build/bin"
@@ -34,12 +37,15 @@ file_has_final_answer() { grep -q '"type":"done"' "$1"; }
 
 # Runs inside the session that with-session.sh sets up.
 inside_session() {
+  local display_server=${1:-x11}
   work=$(mktemp -d "${TMPDIR:-/tmp}/demo.XXXXXX")
   window_pid="" inkpress_pid=""
   trap 'kill $window_pid $inkpress_pid 2>/dev/null; rm -rf "$work"' EXIT
 
   log "starting the text window"
-  "$bin/e2e_textwin" --title "inkpress + quillpick demo" --text "Before the demo. " \
+  local backend=x11
+  [[ "$display_server" == wayland ]] && backend=wayland
+  GDK_BACKEND=$backend "$bin/e2e_textwin" --title "inkpress + quillpick demo" --text "Before the demo. " \
     --select 17:17 --dump "$work/content" >"$work/window.out" 2>"$work/window.err" &
   window_pid=$!
   wait_until "the text window" file_has_line "$work/window.out" ready
@@ -59,8 +65,13 @@ inside_session() {
   local selection
   selection=$("$bin/quillpick" get-selection 2>"$work/quillpick.log")
 
-  mkdir -p "$out"
-  import -window root "$out/demo.png"
+  local screenshot="$out/demo.png"
+  if [[ "$display_server" == wayland ]]; then
+    screenshot="(none: the Wayland session has no screen capture)"
+  else
+    mkdir -p "$out"
+    import -window root "$out/demo.png"
+  fi
 
   exec {to_inkpress}>&-
   wait "$inkpress_pid" || true
@@ -72,7 +83,7 @@ inside_session() {
   echo "quillpick get-selection answered:"
   echo "  $selection"
   echo "window content:     $(cat "$work/content")"
-  echo "screenshot:         $out/demo.png"
+  echo "screenshot:         $screenshot"
 
   grep -q -x '{"type":"done","success":true,"error":null}' "$work/inkpress.out" ||
     fail "inkpress did not succeed; its log: $(tail -n 5 "$work/inkpress.log")"
@@ -84,12 +95,17 @@ inside_session() {
 }
 
 if [[ "${1:-}" == --inside-session ]]; then
-  inside_session
+  inside_session "${2:-x11}"
   exit 0
 fi
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 # A slow or busy machine gets more time to start the session's servers.
+if [[ "${1:-}" == wayland ]]; then
+  E2E_A11Y=1 E2E_BIN_DIR="$bin" E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
+    "$root/tests/e2e/harness/with-wayland-session.sh" "$root/scripts/demo.sh" --inside-session wayland
+  exit 0
+fi
 E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
   "$root/tests/e2e/harness/with-session.sh" "$root/scripts/demo.sh" --inside-session

@@ -17,9 +17,15 @@ std::atomic<std::uint64_t> CLIPBOARD_RESTORE_GENERATION{0};
 namespace {
 
 struct TakenTexts {
-  std::string saved;
-  std::string expected;
+  std::optional<RestoreTexts> clipboard;
+  std::optional<RestoreTexts> primary;
 };
+
+std::optional<RestoreTexts> take_pair(std::optional<std::string>& saved,
+                                      std::optional<std::string>& expected) {
+  if (!saved || !expected) return std::nullopt;
+  return RestoreTexts{std::move(*saved), std::move(*expected)};
+}
 
 // Takes the record if this thread's schedule is still the newest; ends the chain either way.
 std::optional<TakenTexts> take_record(std::uint64_t generation) {
@@ -30,39 +36,47 @@ std::optional<TakenTexts> take_record(std::uint64_t generation) {
   }
   ClipboardRestoreState& state = guard.value();
   if (state.generation != generation) return std::nullopt;  // a newer schedule took over
-  std::optional<TakenTexts> taken;
-  if (state.saved_text && state.expected_text) {
-    taken = TakenTexts{std::move(*state.saved_text), std::move(*state.expected_text)};
-  }
+  TakenTexts taken{take_pair(state.saved_text, state.expected_text),
+                   take_pair(state.saved_primary_text, state.expected_primary_text)};
   state = ClipboardRestoreState{};
+  if (!taken.clipboard && !taken.primary) return std::nullopt;
   return taken;
 }
 
-void restore_if_unchanged(const TakenTexts& texts, Platform& platform) {
-  auto clipboard = platform.open_clipboard();
+// `what` names the selection in the log ("clipboard", "primary selection").
+void restore_if_unchanged(const RestoreTexts& texts, const std::string& what,
+                          Result<std::unique_ptr<Clipboard>> clipboard) {
   if (!clipboard) {
-    log_line("WARNING: Deferred clipboard restore failed to create clipboard: " +
-             clipboard.error());
+    log_line("WARNING: Deferred " + what +
+             " restore failed to create clipboard: " + clipboard.error());
     return;
   }
   auto current = (*clipboard)->get_text();
   if (!current) {
-    log_line("Deferred clipboard restore could not read current clipboard text: " +
-             current.error());
+    log_line("Deferred " + what + " restore could not read current " + what +
+             " text: " + current.error());
     return;
   }
   if (current.value() != texts.expected) {
-    log_line("Skipping deferred clipboard restore: clipboard changed (current_len=" +
-             std::to_string(current.value().size()) +
+    log_line("Skipping deferred " + what + " restore: " + what +
+             " changed (current_len=" + std::to_string(current.value().size()) +
              ", expected_len=" + std::to_string(texts.expected.size()) + ")");
     return;
   }
   if (auto error = (*clipboard)->set_text(texts.saved)) {
-    error_report(kClipboardError, "Deferred clipboard restore failed: " + *error);
+    error_report(kClipboardError, "Deferred " + what + " restore failed: " + *error);
     return;
   }
-  log_line("Deferred clipboard restore completed (restored " + std::to_string(texts.saved.size()) +
-           " chars after idle window)");
+  log_line("Deferred " + what + " restore completed (restored " +
+           std::to_string(texts.saved.size()) + " chars after idle window)");
+}
+
+void restore_if_unchanged(const TakenTexts& texts, Platform& platform) {
+  if (texts.clipboard)
+    restore_if_unchanged(*texts.clipboard, "clipboard", platform.open_clipboard());
+  if (texts.primary) {
+    restore_if_unchanged(*texts.primary, "primary selection", platform.open_primary_selection());
+  }
 }
 
 void run_restore_thread(std::uint64_t generation, Platform& platform) {
@@ -78,8 +92,17 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
   }
 }
 
+// A pending restore keeps its text: this request read the selection while it still held the
+// earlier paste, which is not what the user had.
+void record_pair(std::optional<RestoreTexts>& texts, std::optional<std::string>& saved,
+                 std::optional<std::string>& expected) {
+  if (!texts) return;
+  if (!saved) saved = std::move(texts->saved);
+  expected = std::move(texts->expected);
+}
+
 // Records the texts; false when the lock is broken and nothing may be scheduled.
-bool record_schedule(std::string& saved_text, std::string& expected_text,
+bool record_schedule(std::optional<RestoreTexts>& clipboard, std::optional<RestoreTexts>& primary,
                      std::uint64_t generation) {
   auto guard = CLIPBOARD_RESTORE_STATE.lock();
   if (guard.broken()) {
@@ -87,10 +110,8 @@ bool record_schedule(std::string& saved_text, std::string& expected_text,
     return false;
   }
   ClipboardRestoreState& state = guard.value();
-  // A pending restore keeps its text: this request read the clipboard while it still held the
-  // earlier paste, which is not what the user had.
-  if (!state.saved_text) state.saved_text = std::move(saved_text);
-  state.expected_text = std::move(expected_text);
+  record_pair(clipboard, state.saved_text, state.expected_text);
+  record_pair(primary, state.saved_primary_text, state.expected_primary_text);
   state.generation = generation;
   return true;
 }
@@ -99,8 +120,14 @@ bool record_schedule(std::string& saved_text, std::string& expected_text,
 
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform) {
+  schedule_selection_restore(RestoreTexts{std::move(saved_text), std::move(expected_text)},
+                             std::nullopt, platform);
+}
+
+void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
+                                std::optional<RestoreTexts> primary, Platform& platform) {
   const std::uint64_t generation = ++CLIPBOARD_RESTORE_GENERATION;
-  if (!record_schedule(saved_text, expected_text, generation)) return;
+  if (!record_schedule(clipboard, primary, generation)) return;
   try {
     std::thread(run_restore_thread, generation, std::ref(platform)).detach();
   } catch (const std::system_error& error) {

@@ -18,7 +18,17 @@ namespace inkpress {
 struct ClipboardRestoreState {
   std::optional<std::string> saved_text;     // what to put back
   std::optional<std::string> expected_text;  // what the last paste left on the clipboard
-  std::uint64_t generation = 0;              // the one restore thread that may act; 0: none
+  // The same for the primary selection, when a paste put its text there too; restored by the
+  // same rules and at the same time as the clipboard.
+  std::optional<std::string> saved_primary_text;
+  std::optional<std::string> expected_primary_text;
+  std::uint64_t generation = 0;  // the one restore thread that may act; 0: none
+};
+
+// One selection's texts for a schedule: what it held before, and what the paste left there.
+struct RestoreTexts {
+  std::string saved;
+  std::string expected;
 };
 
 // A lock that breaks for good when a thread ends abnormally (an exception unwinding) while
@@ -70,6 +80,10 @@ inline constexpr std::uint64_t kRestoreSettleMs = 250;  // before the clipboard 
 // through it and sleeps through its clock.
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform);
+// The same for the clipboard and the primary selection (Platform::open_primary_selection),
+// either of which may have nothing to restore.
+void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
+                                std::optional<RestoreTexts> primary, Platform& platform);
 
 // Runs `body` on the record with its lock held (for tests and diagnostics). An exception escaping
 // `body` breaks the lock, like any abnormal end inside the locked section, and propagates.

@@ -7,6 +7,7 @@
 #include "common/utf8.h"
 #include "inkpress/keys.h"
 #include "inkpress/paste.h"
+#include "inkpress/protocol.h"
 #include "inkpress/restore.h"
 
 namespace inkpress {
@@ -75,12 +76,72 @@ struct ActionRenderer {
 };
 
 // What the actions of one request share.
+// The clipboard and the primary selection as one, for a paste whose shortcut may read either:
+// both must hold the content, or the paste would insert whatever the other one held before.
+class BothSelections final : public Clipboard {
+ public:
+  BothSelections(Clipboard& clipboard, Clipboard& primary)
+      : clipboard_(clipboard), primary_(primary) {}
+
+  Result<std::string> get_text() override { return clipboard_.get_text(); }
+  MaybeError set_text(std::string_view text) override {
+    return on_both([&](Clipboard& c) { return c.set_text(text); });
+  }
+  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
+    return on_both([&](Clipboard& c) { return c.set_html(html_document, alt_text); });
+  }
+  MaybeError set_image(const RgbaImage& image) override {
+    return on_both([&](Clipboard& c) { return c.set_image(image); });
+  }
+
+ private:
+  template <class Set>
+  MaybeError on_both(const Set& set) {
+    if (auto error = set(clipboard_)) return error;
+    if (auto error = set(primary_)) return "primary selection: " + *error;
+    return std::nullopt;
+  }
+
+  Clipboard& clipboard_;
+  Clipboard& primary_;
+};
+
 struct RequestContext {
   Clipboard& clipboard;
   KeyboardSynthesizer& synthesizer;
+  Platform& platform;
   Clock& clock;
-  std::optional<std::string> last_pasted_text;
+  bool restores_text = false;  // whether the request puts earlier texts back afterwards
+  std::optional<std::string> last_pasted_text{};
+  // Opened at the first paste whose shortcut may read the primary selection.
+  std::unique_ptr<Clipboard> primary{};
+  std::unique_ptr<Clipboard> both{};
+  std::optional<std::string> saved_primary_text{};
+  std::optional<std::string> last_primary_text{};
 };
+
+// Where a paste puts its content: the clipboard, and the primary selection as well when the
+// paste shortcut may read that (its text from before is saved first, for the restore).
+Result<Clipboard*> paste_target(RequestContext& context) {
+  if (!context.synthesizer.paste_shortcut_reads_primary()) return &context.clipboard;
+  if (!context.both) {
+    log_line("Paste shortcut may read the primary selection: the content goes there too");
+    auto primary = context.platform.open_primary_selection();
+    if (!primary) return fail(primary.error());
+    if (context.restores_text) {
+      if (auto text = (*primary)->get_text()) context.saved_primary_text = std::move(text).value();
+    }
+    context.primary = std::move(primary).value();
+    context.both = std::make_unique<BothSelections>(context.clipboard, *context.primary);
+  }
+  return context.both.get();
+}
+
+MaybeError primary_unavailable(std::string_view log_prefix, const std::string& error) {
+  error_report(kClipboardError,
+               std::string(log_prefix) + ": primary selection unavailable: " + error);
+  return "Clipboard: " + error;
+}
 
 class KeyPressRun {
  public:
@@ -161,14 +222,18 @@ struct ActionRunner {
   }
   MaybeError operator()(const PasteText& action) const {
     pause(context.clock, action.wait_before_ms);
+    auto target = paste_target(context);
+    if (!target) return primary_unavailable("paste_text", target.error());
     // Recorded before the paste: even a failed paste may have changed the clipboard.
     context.last_pasted_text = action.text;
-    return paste_text(action.text, action.html, context.clipboard, context.synthesizer,
-                      context.clock);
+    if (*target != &context.clipboard) context.last_primary_text = action.text;
+    return paste_text(action.text, action.html, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(const PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
-    return paste_image(action.base64_data, context.clipboard, context.synthesizer, context.clock);
+    auto target = paste_target(context);
+    if (!target) return primary_unavailable("paste_image", target.error());
+    return paste_image(action.base64_data, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(const Wait& action) const {
     pause(context.clock, action.ms);
@@ -193,10 +258,28 @@ std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& ac
   return std::move(text).value();
 }
 
+std::optional<RestoreTexts> restore_texts(std::optional<std::string>& saved,
+                                          std::optional<std::string>& expected) {
+  if (!saved || !expected) return std::nullopt;
+  return RestoreTexts{std::move(*saved), std::move(*expected)};
+}
+
+void schedule_restore(std::optional<std::string> saved_text, RequestContext& context) {
+  auto clipboard = restore_texts(saved_text, context.last_pasted_text);
+  auto primary = restore_texts(context.saved_primary_text, context.last_primary_text);
+  if (clipboard || primary) {
+    schedule_selection_restore(std::move(clipboard), std::move(primary), context.platform);
+  }
+}
+
 MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
   std::optional<std::string> saved_text = read_saved_text(actions, clipboard);
-  RequestContext context{clipboard, synthesizer, platform.clock(), std::nullopt};
+  RequestContext context{.clipboard = clipboard,
+                         .synthesizer = synthesizer,
+                         .platform = platform,
+                         .clock = platform.clock(),
+                         .restores_text = restores_clipboard(actions)};
   const std::uint64_t total = actions.size();
   for (std::uint64_t i = 0; i < total; ++i) {
     log_line("Executing action " + std::to_string(i) + ": " +
@@ -204,10 +287,7 @@ MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& cl
     if (auto error = std::visit(ActionRunner{i, context}, actions[i])) return error;
     send_message(Progress{i, total});
   }
-  if (saved_text && context.last_pasted_text) {
-    schedule_clipboard_restore(std::move(*saved_text), std::move(*context.last_pasted_text),
-                               platform);
-  }
+  schedule_restore(std::move(saved_text), context);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "quillpick/copy_route.h"
 #include "quillpick/diagnostics.h"
 #include "quillpick/responses.h"
+#include "quillpick/unicode_text.h"
 
 namespace quillpick {
 namespace {
@@ -20,8 +21,8 @@ struct Run {
   double now() { return platform.clock().now_seconds(); }
 };
 
-// The accessibility route; true when it printed its success.
-bool tryAccessibility(Run& run) {
+// The accessibility route; true when it printed its success. `next` names what follows a failure.
+bool tryAccessibility(Run& run, std::string_view next) {
   run.log("Trying accessibility API...");
   const double accessibility_start = run.now();
   std::optional<std::string> text = getSelectedTextViaAccessibility(run.platform);
@@ -30,9 +31,25 @@ bool tryAccessibility(Run& run) {
     outputSuccess(run.out, std::move(text), "accessibility", std::nullopt, std::nullopt);
     return true;
   }
-  run.log("Accessibility failed in " + formatSeconds(run.since(accessibility_start)) +
-          "s, trying CGEvent");
+  run.log("Accessibility failed in " + formatSeconds(run.since(accessibility_start)) + "s, " +
+          std::string(next));
   return false;
+}
+
+// A terminal's selection without any keystroke: like the accessibility route, it touches neither
+// the clipboard nor the keyboard, and is reported as that route.
+void terminalSelection(Run& run) {
+  OwnSelectionRead read = run.platform.accessibility().frontmost_own_selection();
+  if (!read.text || read.text->empty()) {
+    run.log("Terminal selection: nothing read (" + read.source + "), no copy shortcut sent");
+    run.log("FAILED total time: " + formatSeconds(run.since(run.start)) + "s");
+    outputError(run.out, kNothingCopiedMessage);
+    return;
+  }
+  run.log("Terminal selection: got " + std::to_string(graphemeCount(*read.text)) + " chars from " +
+          read.source);
+  run.log("SUCCESS via accessibility in " + formatSeconds(run.since(run.start)) + "s");
+  outputSuccess(run.out, std::move(read.text), "accessibility", std::nullopt, std::nullopt);
 }
 
 void copyRoute(Run& run) {
@@ -70,9 +87,14 @@ void getSelection(Platform& platform, std::FILE* out) {
   run.log("Frontmost app: " + app + ", finder=" + boolText(file_manager));
   if (file_manager) {
     run.log("Finder detected, skipping accessibility API and using CGEvent copy for file paths");
-  } else if (tryAccessibility(run)) {
+    copyRoute(run);
     return;
   }
+  if (workspace.is_terminal(app)) {
+    if (!tryAccessibility(run, "reading the terminal's own selection")) terminalSelection(run);
+    return;
+  }
+  if (tryAccessibility(run, "trying CGEvent")) return;
   copyRoute(run);
 }
 

@@ -16,4 +16,9 @@ namespace keeper {
 int serve_x11(std::span<char* const> arguments,
               std::shared_ptr<const common::clipboard::Content> content);
 
+// Arguments: TOKEN, the owner token the handing-over program's source offers
+// (common/wayland/clipboard.h)
+int serve_wayland(std::span<char* const> arguments,
+                  std::shared_ptr<const common::clipboard::Content> content);
+
 }  // namespace keeper

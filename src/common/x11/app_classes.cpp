@@ -1,7 +1,6 @@
 #include "common/x11/app_classes.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string>
 
@@ -10,43 +9,66 @@
 namespace common::x11 {
 namespace {
 
-constexpr std::array<std::string_view, 36> kTerminalClasses = {
-    "xterm",
-    "uxterm",
-    "urxvt",
-    "rxvt",
-    "urxvt-unicode",
-    "gnome-terminal",
-    "gnome-terminal-server",
-    "org.gnome.terminal",
-    "org.gnome.console",
-    "kgx",
-    "konsole",
-    "org.kde.konsole",
-    "xfce4-terminal",
-    "alacritty",
-    "kitty",
-    "tilix",
-    "com.gexperts.tilix",
-    "terminator",
-    "lxterminal",
-    "mate-terminal",
-    "qterminal",
-    "terminology",
-    "st",
-    "st-256color",
-    "foot",
-    "footclient",
-    "wezterm",
-    "org.wezfurlong.wezterm",
-    "sakura",
-    "guake",
-    "tilda",
-    "yakuake",
-    "cool-retro-term",
-    "eterm",
-    "aterm",
-    "x-terminal-emulator",
+struct TerminalEntry {
+  std::string_view window_class;  // lower case
+  TerminalFamily family;
+};
+
+// Checked for real, with the programs from Debian packages under Xvfb: in xterm, rxvt-unicode,
+// st, xfce4-terminal (VTE) and kitty, Shift+Insert pastes PRIMARY, while Control+Shift+V
+// pastes CLIPBOARD in st, VTE and kitty but in xterm and rxvt sends Control+V ("literal next").
+// The other families are listed with the chord their documentation gives for pasting a
+// selection; they were not run here.
+constexpr TerminalFamily kXterm{"xterm", PasteChord::ShiftInsert};
+constexpr TerminalFamily kRxvt{"rxvt", PasteChord::ShiftInsert};
+constexpr TerminalFamily kSt{"st", PasteChord::ShiftInsert};
+constexpr TerminalFamily kVte{"vte", PasteChord::ShiftInsert};
+constexpr TerminalFamily kKitty{"kitty", PasteChord::ShiftInsert};
+constexpr TerminalFamily kKonsole{"konsole", PasteChord::ShiftInsert};
+constexpr TerminalFamily kQtermwidget{"qtermwidget", PasteChord::ShiftInsert};
+constexpr TerminalFamily kAlacritty{"alacritty", PasteChord::ShiftInsert};
+constexpr TerminalFamily kWezterm{"wezterm", PasteChord::ShiftInsert};
+constexpr TerminalFamily kFoot{"foot", PasteChord::ShiftInsert};
+constexpr TerminalFamily kTerminology{"terminology", PasteChord::ShiftInsert};
+constexpr TerminalFamily kOther{"other", PasteChord::ShiftInsert};
+
+constexpr TerminalEntry kTerminals[] = {
+    {"xterm", kXterm},
+    {"uxterm", kXterm},
+    {"urxvt", kRxvt},
+    {"rxvt", kRxvt},
+    {"urxvt-unicode", kRxvt},
+    {"eterm", kRxvt},
+    {"aterm", kRxvt},
+    {"st", kSt},
+    {"st-256color", kSt},
+    {"gnome-terminal", kVte},
+    {"gnome-terminal-server", kVte},
+    {"org.gnome.terminal", kVte},
+    {"org.gnome.console", kVte},
+    {"kgx", kVte},
+    {"xfce4-terminal", kVte},
+    {"tilix", kVte},
+    {"com.gexperts.tilix", kVte},
+    {"terminator", kVte},
+    {"lxterminal", kVte},
+    {"mate-terminal", kVte},
+    {"sakura", kVte},
+    {"guake", kVte},
+    {"tilda", kVte},
+    {"kitty", kKitty},
+    {"konsole", kKonsole},
+    {"org.kde.konsole", kKonsole},
+    {"yakuake", kKonsole},
+    {"qterminal", kQtermwidget},
+    {"cool-retro-term", kQtermwidget},
+    {"alacritty", kAlacritty},
+    {"wezterm", kWezterm},
+    {"org.wezfurlong.wezterm", kWezterm},
+    {"foot", kFoot},
+    {"footclient", kFoot},
+    {"terminology", kTerminology},
+    {"x-terminal-emulator", kOther},
 };
 
 constexpr std::string_view kFileManagerClasses[] = {
@@ -79,10 +101,12 @@ std::string lowercase(std::string_view text) {
   return lower;
 }
 
-bool is_terminal_name(std::string_view name) {
+std::optional<TerminalFamily> family_of(std::string_view name) {
   const std::string lower = lowercase(name);
-  return std::find(kTerminalClasses.begin(), kTerminalClasses.end(), lower) !=
-         kTerminalClasses.end();
+  for (const TerminalEntry& entry : kTerminals) {
+    if (entry.window_class == lower) return entry.family;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -93,15 +117,22 @@ bool is_file_manager_class(std::string_view window_class) {
          std::end(kFileManagerClasses);
 }
 
-bool frontmost_is_terminal(Display* display) {
+std::optional<TerminalFamily> frontmost_terminal(Display* display) {
   auto window = active_window(display);
-  if (!window) return false;
+  if (!window) return std::nullopt;
   auto window_class = common::x11::window_class(display, *window);
-  return window_class && is_terminal_window_class(window_class->instance, window_class->class_name);
+  if (!window_class) return std::nullopt;
+  return terminal_family(window_class->instance, window_class->class_name);
+}
+
+std::optional<TerminalFamily> terminal_family(std::string_view instance,
+                                              std::string_view class_name) {
+  if (auto family = family_of(class_name)) return family;
+  return family_of(instance);
 }
 
 bool is_terminal_window_class(std::string_view instance, std::string_view class_name) {
-  return is_terminal_name(class_name) || is_terminal_name(instance);
+  return terminal_family(instance, class_name).has_value();
 }
 
 }  // namespace common::x11

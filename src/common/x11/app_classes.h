@@ -2,9 +2,9 @@
 // Which applications get special treatment, told by their window's WM_CLASS. The one place
 // both programs ask.
 //
-// - Terminal emulators take the paste and copy shortcuts with Shift added, because Control+V
-//   there is "insert the next character literally" and Control+C interrupts the running
-//   program.
+// - Terminal emulators: Control+V there is "insert the next character literally", and
+//   Control+C (in xterm, rxvt and others also Control+Shift+C) interrupts the running program.
+//   So no copy chord is ever sent to a terminal, and each family has its paste chord below.
 // - File managers put the selected files on the clipboard when they copy, so quillpick reads
 //   their selection through the copy route alone.
 // Names are compared without regard to letter case: WM_CLASS spellings vary between versions
@@ -12,9 +12,25 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <string_view>
 
 namespace common::x11 {
+
+enum class PasteChord {
+  // Shift+Insert: pastes a selection in every X terminal; which one it reads (PRIMARY or
+  // CLIPBOARD) differs between families, so a paste offers its content on both.
+  ShiftInsert,
+};
+
+struct TerminalFamily {
+  std::string_view name;
+  PasteChord paste_chord;
+};
+
+// The terminal family a window of this WM_CLASS instance or class name belongs to.
+std::optional<TerminalFamily> terminal_family(std::string_view instance,
+                                              std::string_view class_name);
 
 // True when a window of this WM_CLASS instance or class name belongs to a terminal emulator.
 bool is_terminal_window_class(std::string_view instance, std::string_view class_name);
@@ -22,7 +38,7 @@ bool is_terminal_window_class(std::string_view instance, std::string_view class_
 // True when `window_class` (a WM_CLASS class or instance name) is a file manager's.
 bool is_file_manager_class(std::string_view window_class);
 
-// Whether the frontmost application's window (see active_window) is a terminal emulator.
-bool frontmost_is_terminal(Display* display);
+// The terminal family of the frontmost application's window (see active_window), if any.
+std::optional<TerminalFamily> frontmost_terminal(Display* display);
 
 }  // namespace common::x11

@@ -1,8 +1,10 @@
 #include "common/x11/window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "common/x11/connection.h"
@@ -100,6 +102,12 @@ std::optional<pid_t> window_pid(Display* display, Window window) {
       first_cardinal(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
   if (!pid || *pid == 0) return std::nullopt;
   return static_cast<pid_t>(*pid);
+}
+
+bool same_client(Display* display, Window a, Window b) {
+  if (a == None || b == None) return false;
+  const std::uint32_t mask = xcb_get_setup(XGetXCBConnection(display))->resource_id_mask;
+  return (a & ~Window{mask}) == (b & ~Window{mask});
 }
 
 }  // namespace common::x11

@@ -21,6 +21,11 @@ struct WindowClass {
 };
 std::optional<WindowClass> window_class(Display* display, Window window);
 
+// Whether two windows were created by the same X client (connection): a client's resource ids
+// share the bits outside the server's resource-id mask. Unlike _NET_WM_PID this cannot be
+// claimed by another program.
+bool same_client(Display* display, Window a, Window b);
+
 // _NET_WM_PID, when the client set it.
 std::optional<pid_t> window_pid(Display* display, Window window);
 

@@ -21,8 +21,9 @@ using common::MaybeError;
 using common::Result;
 
 // Keys that have a name of their own. ShortcutModifier is not reachable from a request: it is
-// the modifier of the system's paste shortcut (Command on macOS; Control on X11, or
-// Control+Shift when a terminal emulator is frontmost), pressed and released as one key.
+// the modifier of the system's paste shortcut (Command on macOS; Control on X11, or in a
+// terminal emulator the modifier of its paste chord, with which "v" stands for the chord's key),
+// pressed and released as one key.
 enum class NamedKey {
   Return,
   Tab,
@@ -99,6 +100,10 @@ class KeyboardSynthesizer {
   virtual MaybeError release(const Key& key) = 0;
   // Press, then release.
   virtual MaybeError click(const Key& key) = 0;
+  // Whether the paste shortcut, pressed now, may paste the system's primary selection rather
+  // than the clipboard (X11 terminal emulators: Shift+Insert). A paste then offers its content
+  // on both (Platform::open_primary_selection).
+  virtual bool paste_shortcut_reads_primary() { return false; }
 };
 
 // The set of components one process uses. open_clipboard may be called from any thread.
@@ -107,6 +112,12 @@ class Platform {
   virtual ~Platform() = default;
   virtual Result<std::unique_ptr<Clipboard>> open_clipboard() = 0;
   virtual Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() = 0;
+  // The system's primary selection (X11's PRIMARY), which some paste shortcuts read (see
+  // KeyboardSynthesizer::paste_shortcut_reads_primary); an error where there is none. May be
+  // called from any thread.
+  virtual Result<std::unique_ptr<Clipboard>> open_primary_selection() {
+    return fail("this system has no primary selection");
+  }
   virtual Clock& clock() = 0;
   // Called once right before the process ends (it ends without running destructors, so
   // restore threads never see their platform destroyed). A backend keeps here what must

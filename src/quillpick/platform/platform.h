@@ -31,6 +31,14 @@ struct SelectedTextQuery {
   std::string text;
 };
 
+// The selection the frontmost application holds itself, read without touching the clipboard or
+// the keyboard (on X11: PRIMARY, when a window of the frontmost window's own client owns it).
+// `source` says where it was read, or why nothing was, for the log.
+struct OwnSelectionRead {
+  std::optional<std::string> text;
+  std::string source;
+};
+
 class Accessibility {
  public:
   virtual ~Accessibility() = default;
@@ -40,6 +48,11 @@ class Accessibility {
   virtual bool is_trusted_with_prompt() = 0;
   // The selected text of the system-wide focused element.
   virtual SelectedTextQuery focused_selected_text() = 0;
+  // Asked only for applications that must never receive the copy shortcut (see
+  // Workspace::is_terminal); systems without such a selection have nothing to offer.
+  virtual OwnSelectionRead frontmost_own_selection() {
+    return {std::nullopt, "no selection of its own on this system"};
+  }
 };
 
 // --- Workspace ------------------------------------------------------------------------------
@@ -51,6 +64,10 @@ class Workspace {
   virtual std::optional<std::string> frontmost_application_id() = 0;
   // Whether that identifier names the system's file manager.
   virtual bool is_file_manager(std::string_view application_id) = 0;
+  // Whether it names a terminal emulator whose copy shortcut is not a copy at all (on X11,
+  // Control+C and Control+Shift+C send an interrupt to the program running in many of them):
+  // such an application never receives a copy keystroke.
+  virtual bool is_terminal(std::string_view /*application_id*/) { return false; }
 };
 
 // --- Pasteboard -----------------------------------------------------------------------------

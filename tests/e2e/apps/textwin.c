@@ -126,9 +126,12 @@ static gboolean on_map_event(GtkWidget* widget, GdkEvent* event, gpointer user_d
   App* app = user_data;
   app->mapped = TRUE;
   gtk_widget_grab_focus(app->view);
-  /* Asks the window manager for the focus, or sets it directly when there is none. */
-  gtk_window_present_with_time(GTK_WINDOW(widget),
-                               gdk_x11_get_server_time(gtk_widget_get_window(widget)));
+  /* Asks the window manager for the focus, or sets it directly when there is none. A Wayland
+   * compositor focuses new windows itself (and presenting there asks for activation anew). */
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (GDK_IS_X11_WINDOW(window)) {
+    gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(window));
+  }
   print_ready_once(app);
   return FALSE;
 }
@@ -196,7 +199,8 @@ int main(int argc, char** argv) {
     g_set_prgname(app.options.wm_class);
     gdk_set_program_class(app.options.wm_class);
   }
-  gdk_set_allowed_backends("x11");
+  /* X11 unless a test asks for another backend (GDK_BACKEND=wayland for native Wayland). */
+  if (g_getenv("GDK_BACKEND") == NULL) gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     fprintf(stderr, "e2e_textwin: cannot open the display\n");
     return 1;

@@ -34,13 +34,15 @@ ClipboardRestoreState restore_state() {
 }
 
 bool is_idle(const ClipboardRestoreState& state) {
-  return state.generation == 0 && !state.saved_text && !state.expected_text;
+  return state.generation == 0 && !state.saved_text && !state.expected_text &&
+         !state.saved_primary_text && !state.expected_primary_text;
 }
 
 std::vector<std::string> restore_lines(const std::vector<std::string>& messages) {
   std::vector<std::string> out;
   for (const auto& m : messages) {
-    if (m.find("clipboard restore") != std::string::npos) {
+    if (m.find("clipboard restore") != std::string::npos ||
+        m.find("primary selection restore") != std::string::npos) {
       out.push_back(m);
     }
   }
@@ -241,6 +243,63 @@ TEST_F(RestoreTest, FailedRequestLeavesPendingRestoreAlone) {
 
   clock().advance_ms(1000);
   EXPECT_EQ(fake_.clipboard().text, "original");
+}
+
+// Where the paste shortcut may read the primary selection (terminal emulators on X11), the
+// paste goes to both selections, and each gets its earlier text back by the clipboard's rules.
+TEST_F(RestoreTest, PasteReadingThePrimarySelectionRestoresBoth) {
+  fake_.set_paste_reads_primary(true);
+  fake_.set_clipboard(text_content("clipboard before"));
+  fake_.set_primary_selection(text_content("primary before"));
+  ASSERT_EQ(paste({"one"}), std::nullopt);
+  // A quick second paste saves "one" from both; the pending texts from before are kept.
+  ASSERT_EQ(paste({"two"}), std::nullopt);
+  const auto second_schedule = clock().elapsed_ms();
+  const auto names = fake_.event_names();
+  EXPECT_THAT(std::vector<std::string>(names.begin(), names.begin() + 3),
+              ElementsAre("set_text 3", "primary set_text 3", "key_down ShortcutModifier"));
+  EXPECT_EQ(restore_state().saved_primary_text, "primary before");
+  EXPECT_EQ(restore_state().expected_primary_text, "two");
+
+  clock().advance_ms(899);
+  EXPECT_EQ(fake_.primary_selection().text, "two");
+  clock().advance_ms(1);
+  EXPECT_EQ(fake_.clipboard().text, "clipboard before");
+  EXPECT_EQ(fake_.primary_selection().text, "primary before");
+  const auto events = fake_.events();
+  EXPECT_EQ(events.back().what, "primary set_text 14");
+  EXPECT_EQ(events.back().at_ms, second_schedule + 900);
+  EXPECT_THAT(restore_lines(streams_.log_messages()),
+              ElementsAre("Deferred clipboard restore completed (restored 16 chars after idle "
+                          "window)",
+                          "Deferred primary selection restore completed (restored 14 chars after "
+                          "idle window)"));
+}
+
+TEST_F(RestoreTest, PrimarySelectionChangedInsideTheWindowIsKept) {
+  fake_.set_paste_reads_primary(true);
+  fake_.set_clipboard(text_content("clipboard before"));
+  fake_.set_primary_selection(text_content("primary before"));
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  clock().advance_ms(700);
+  fake_.set_primary_selection(text_content("user selection"));
+  clock().advance_ms(300);
+  EXPECT_EQ(fake_.clipboard().text, "clipboard before");
+  EXPECT_EQ(fake_.primary_selection().text, "user selection");
+  EXPECT_THAT(restore_lines(streams_.log_messages()),
+              Contains("Skipping deferred primary selection restore: primary selection changed "
+                       "(current_len=14, expected_len=6)"));
+}
+
+TEST_F(RestoreTest, PasteFailsWithoutTouchingAnythingWhenThePrimarySelectionIsMissing) {
+  fake_.set_paste_reads_primary(true);
+  fake_.set_clipboard(text_content("clipboard before"));
+  fake_.inject_failure("open_primary_selection", "no PRIMARY");
+  const auto generation = CLIPBOARD_RESTORE_GENERATION.load();
+  EXPECT_EQ(paste({"pasted"}), "Clipboard: no PRIMARY");
+  // Pressing the shortcut would have pasted whatever the primary selection held before.
+  EXPECT_THAT(fake_.event_names(), IsEmpty());
+  EXPECT_EQ(CLIPBOARD_RESTORE_GENERATION.load(), generation);
 }
 
 // Breaks the restore lock the way a crashing thread would: it unwinds while holding it.

@@ -137,5 +137,73 @@ TEST_F(GetSelection, NothingCopiedReportsFailureWithTimings) {
                           testing::logged("FAILED total time: 0.450s")));
 }
 
+// A terminal never receives a copy keystroke (it may interrupt the program running there):
+// after the accessibility route, only the terminal's own selection is read, reported as that
+// route, and the pasteboard stays as it was.
+TEST_F(GetSelection, TerminalsAreReadWithoutAnyKeystroke) {
+  struct Case {
+    const char* name;
+    SelectedTextQuery query;
+    OwnSelectionRead own;
+    const char* answer;
+    std::vector<std::string> events;
+    const char* last_lines[2];
+  };
+  const std::vector<Case> cases = {
+      {"accessibility finds the selection",
+       selection("ls -l"),
+       {"unused", "PRIMARY"},
+       "{\"success\":true,\"text\":\"ls -l\",\"method\":\"accessibility\"}\n",
+       {},
+       {"Accessibility: Got 5 chars", "SUCCESS via accessibility in 0.125s"}},
+      {"own selection after accessibility found nothing",
+       {SelectedTextQuery::Outcome::NoFocusedElement, 2, ""},
+       {"\xC3\xBC"
+        "ber alles\n",
+        "PRIMARY, owned by the frontmost window's client"},
+       "{\"success\":true,\"text\":\"\xC3\xBC"
+       "ber alles\\n\",\"method\":\"accessibility\"}\n",
+       {"own selection"},
+       {"Terminal selection: got 11 chars from PRIMARY, owned by the frontmost window's client",
+        "SUCCESS via accessibility in 0.375s"}},
+      {"own selection held by another program",
+       selection(""),
+       {std::nullopt, "PRIMARY is owned by another client"},
+       "{\"success\":false,\"error\":\"No text selected or could not copy\"}\n",
+       {"own selection"},
+       {"Terminal selection: nothing read (PRIMARY is owned by another client), no copy "
+        "shortcut sent",
+        "FAILED total time: 0.375s"}},
+      {"own selection empty",
+       selection(""),
+       {"", "PRIMARY, owned by the frontmost window's client"},
+       "{\"success\":false,\"error\":\"No text selected or could not copy\"}\n",
+       {"own selection"},
+       {"Terminal selection: nothing read (PRIMARY, owned by the frontmost window's client), no "
+        "copy shortcut sent",
+        "FAILED total time: 0.375s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.set_frontmost("terminal");
+    platform.set_selected_text_query(c.query);
+    platform.set_own_selection(c.own);
+    platform.set_pasteboard(PasteboardContent{.text = "earlier"});
+    platform.on_copy(CopyReaction{.content = {.text = "copied"}});
+    platform.stall("selected text", 0.125);
+    platform.stall("own selection", 0.25);
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(), c.answer);
+    EXPECT_EQ(platform.event_names(), c.events);
+    EXPECT_EQ(platform.pasteboard().text, "earlier");
+    const auto& lines = platform.log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
+                ElementsAre(testing::logged(c.last_lines[0]), testing::logged(c.last_lines[1])));
+  }
+}
+
 }  // namespace
 }  // namespace quillpick

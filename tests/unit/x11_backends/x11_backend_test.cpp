@@ -51,6 +51,26 @@ TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
   EXPECT_FALSE(common::x11::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
 }
 
+// The WM_CLASS the real terminals of the end-to-end tests set, and the family each belongs to.
+TEST(WindowRoles, TerminalFamiliesOfTheTerminalsTriedForReal) {
+  const struct {
+    const char* instance;
+    const char* class_name;
+    const char* family;
+  } cases[] = {
+      {"xterm", "XTerm", "xterm"},          {"urxvt", "URxvt", "rxvt"},
+      {"st-256color", "st-256color", "st"}, {"xfce4-terminal", "Xfce4-terminal", "vte"},
+      {"kitty", "kitty", "kitty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.class_name);
+    auto family = common::x11::terminal_family(c.instance, c.class_name);
+    ASSERT_TRUE(family.has_value());
+    EXPECT_EQ(family->name, c.family);
+    EXPECT_EQ(family->paste_chord, common::x11::PasteChord::ShiftInsert);
+  }
+}
+
 TEST(DescribeCharacter, NamesTheCodePointAndShowsPrintableCharacters) {
   EXPECT_EQ(common::x11::describe_character(U'\u00e9'), "U+00E9 '\xC3\xA9'");
   EXPECT_EQ(common::x11::describe_character(U'\U0001F600'), "U+1F600 '\xF0\x9F\x98\x80'");

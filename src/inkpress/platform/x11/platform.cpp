@@ -1,4 +1,4 @@
-// X11 backend: XTest input and the CLIPBOARD selection.
+// X11 backend: XTest input, the CLIPBOARD selection, and PRIMARY for terminal emulators.
 #include "inkpress/platform/platform.h"
 // Before any X11 header: Xlib defines KeyPress as a macro.
 #include "inkpress/protocol.h"
@@ -7,6 +7,7 @@
 
 #include "common/process.h"
 #include "common/x11/clipboard.h"
+#include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
 
@@ -14,6 +15,7 @@ namespace inkpress {
 namespace {
 
 using SelectionClipboard = common::x11::Clipboard;
+using common::x11::Selection;
 
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
@@ -42,21 +44,20 @@ class X11Platform final : public Platform {
  public:
   // What inkpress put on the clipboard must stay pasteable after stdin closes and the
   // process ends: the selection dies with its owner on X11 unless someone keeps it.
+  // PRIMARY too, when a paste into a terminal emulator put something there.
   void before_exit() override {
-    if (!clipboard_used_) return;
-    auto clipboard = SelectionClipboard::instance();
-    if (!clipboard) return;
+    if (!clipboard_used_ && !primary_used_) return;
     common::end_answer_stream();
-    if (auto error = clipboard.value()->persist_on_exit()) {
-      log_line("WARNING: clipboard content not kept after exit: " + *error);
-    }
+    if (clipboard_used_) persist(Selection::Clipboard);
+    if (primary_used_) persist(Selection::Primary);
   }
 
   Result<std::unique_ptr<Clipboard>> open_clipboard() override {
-    auto clipboard = SelectionClipboard::instance();
-    if (!clipboard) return fail(clipboard.error());
-    clipboard_used_ = true;
-    return std::unique_ptr<Clipboard>(new X11ClipboardHandle(*clipboard.value()));
+    return open(Selection::Clipboard, clipboard_used_);
+  }
+
+  Result<std::unique_ptr<Clipboard>> open_primary_selection() override {
+    return open(Selection::Primary, primary_used_);
   }
 
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
@@ -66,13 +67,30 @@ class X11Platform final : public Platform {
   Clock& clock() override { return clock_; }
 
  private:
+  static Result<std::unique_ptr<Clipboard>> open(Selection selection, std::atomic<bool>& used) {
+    auto clipboard = SelectionClipboard::instance(selection);
+    if (!clipboard) return fail(clipboard.error());
+    used = true;
+    return std::unique_ptr<Clipboard>(new X11ClipboardHandle(*clipboard.value()));
+  }
+
+  static void persist(Selection selection) {
+    auto clipboard = SelectionClipboard::instance(selection);
+    if (!clipboard) return;
+    if (auto error = clipboard.value()->persist_on_exit()) {
+      log_line("WARNING: " + std::string(common::x11::selection_name(selection)) +
+               " content not kept after exit: " + *error);
+    }
+  }
+
   SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
+  std::atomic<bool> primary_used_{false};
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 

@@ -147,6 +147,9 @@ MaybeError XTestSynthesizer::click(const Key& key) {
 
 Result<XTestSynthesizer::Chord> XTestSynthesizer::resolve(const Key& key, int group) {
   if (const auto* character = std::get_if<CharacterKey>(&key)) {
+    if (character->character == U'v' && terminal_paste_chord_ && holds_shortcut_modifier()) {
+      return terminal_paste_key();
+    }
     return chord_for_character(character->character, group);
   }
   const NamedKey named = *std::get_if<NamedKey>(&key);
@@ -190,16 +193,38 @@ Result<XTestSynthesizer::Chord> XTestSynthesizer::chord_for_character(char32_t c
   return chord;
 }
 
+// The paste shortcut's modifier is Control, or in a terminal emulator the modifier of the
+// family's paste chord; its "v" then becomes the chord's key (see terminal_paste_key).
 Result<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
-  auto control = keycode_for_named(NamedKey::Control);
-  if (!control) return fail(control.error());
-  Chord chord{{*control}, std::nullopt};
-  if (common::x11::frontmost_is_terminal(display_)) {
+  terminal_paste_chord_.reset();
+  if (auto terminal = common::x11::frontmost_terminal(display_)) {
     auto shift = keycode_for_named(NamedKey::Shift);
     if (!shift) return fail(shift.error());
-    chord.keycodes.push_back(*shift);
+    terminal_paste_chord_ = terminal->paste_chord;
+    return Chord{{*shift}, std::nullopt};
   }
-  return chord;
+  auto control = keycode_for_named(NamedKey::Control);
+  if (!control) return fail(control.error());
+  return Chord{{*control}, std::nullopt};
+}
+
+Result<XTestSynthesizer::Chord> XTestSynthesizer::terminal_paste_key() {
+  switch (*terminal_paste_chord_) {
+    case common::x11::PasteChord::ShiftInsert:
+      if (auto stroke = map_.find_keysym(XK_Insert)) return Chord{{stroke->keycode}, std::nullopt};
+      return fail(not_in_layout("the key Insert"));
+  }
+  return fail(kPressFailed);
+}
+
+bool XTestSynthesizer::holds_shortcut_modifier() const {
+  return std::any_of(held_.begin(), held_.end(), [](const HeldKey& held) {
+    return held.key == Key{NamedKey::ShortcutModifier};
+  });
+}
+
+bool XTestSynthesizer::paste_shortcut_reads_primary() {
+  return common::x11::frontmost_terminal(display_).has_value();
 }
 
 void XTestSynthesizer::release_keycodes(const std::vector<KeyCode>& keycodes) {

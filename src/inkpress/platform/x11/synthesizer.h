@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/x11/app_classes.h"
 #include "common/x11/connection.h"
 #include "common/x11/keyboard.h"
 #include "inkpress/platform/platform.h"
@@ -22,6 +23,8 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
   MaybeError press(const Key& key) override;
   MaybeError release(const Key& key) override;
   MaybeError click(const Key& key) override;
+  // In terminal emulators: their paste chord reads PRIMARY in some families.
+  bool paste_shortcut_reads_primary() override;
 
  private:
   // The X keys that make up one key of ours, in press order (the shift-level modifiers a
@@ -41,6 +44,8 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
   Result<KeyCode> keycode_for_named(NamedKey key);
   Result<Chord> chord_for_character(char32_t character, int group);
   Result<Chord> shortcut_modifier_chord();
+  Result<Chord> terminal_paste_key();
+  bool holds_shortcut_modifier() const;
   void release_keycodes(const std::vector<KeyCode>& keycodes);
 
   common::x11::Connection connection_;
@@ -48,6 +53,8 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
   common::x11::KeyboardMap map_;
   Clock& clock_;
   std::vector<HeldKey> held_;
+  // Set while the shortcut modifier was pressed for a terminal emulator.
+  std::optional<common::x11::PasteChord> terminal_paste_chord_;
 };
 
 }  // namespace inkpress::x11

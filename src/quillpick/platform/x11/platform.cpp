@@ -1,6 +1,8 @@
 // X11 backend of quillpick: XTest input, the CLIPBOARD selection, AT-SPI accessibility.
 #include "quillpick/platform/platform.h"
 
+#include <X11/Xatom.h>
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "common/x11/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
+#include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
@@ -19,6 +22,11 @@ namespace quillpick {
 namespace {
 
 using x11::LazyDisplay;
+
+bool primary_owned_by_client_of(Display* display, Window window) {
+  const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+  return owner != None && common::x11::same_client(display, owner, window);
+}
 
 // Trust means what the programs need from the desktop: a display that takes synthesized input.
 class X11Accessibility final : public Accessibility {
@@ -44,6 +52,27 @@ class X11Accessibility final : public Accessibility {
     return x11::query_focused_selection(pid);
   }
 
+  // PRIMARY, but only when a window of the frontmost window's own client owns it: a PRIMARY
+  // owned by any other program may be long stale, and is never taken for the selection.
+  OwnSelectionRead frontmost_own_selection() override {
+    Display* display = display_.get();
+    if (display == nullptr) return {std::nullopt, "no display"};
+    auto window = common::x11::active_window(display);
+    if (!window) return {std::nullopt, "no active window"};
+    if (!primary_owned_by_client_of(display, *window)) {
+      return {std::nullopt, "PRIMARY is not owned by the frontmost window's client"};
+    }
+    auto primary = common::x11::Clipboard::instance(common::x11::Selection::Primary);
+    if (!primary) return {std::nullopt, "PRIMARY unavailable: " + primary.error()};
+    auto text = primary.value()->read_text();
+    if (!text) return {std::nullopt, "PRIMARY not read: " + text.error()};
+    // The owner may have changed while the text was on its way.
+    if (!primary_owned_by_client_of(display, *window)) {
+      return {std::nullopt, "PRIMARY changed owner while it was read"};
+    }
+    return {std::move(text).value(), "PRIMARY, owned by the frontmost window's client"};
+  }
+
  private:
   LazyDisplay& display_;
 };
@@ -67,6 +96,10 @@ class X11Workspace final : public Workspace {
 
   bool is_file_manager(std::string_view application_id) override {
     return common::x11::is_file_manager_class(application_id);
+  }
+
+  bool is_terminal(std::string_view application_id) override {
+    return common::x11::terminal_family({}, application_id).has_value();
   }
 
  private:
@@ -130,7 +163,7 @@ class X11Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_platform() {
+std::unique_ptr<Platform> make_x11_platform() {
   return std::make_unique<X11Platform>();
 }
 

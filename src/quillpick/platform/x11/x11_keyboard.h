@@ -30,8 +30,8 @@ class X11Keyboard final : public Keyboard {
                                              bool key_down) override;
   void set_flags(KeyEvent& event, std::uint64_t flags) override;
   // A key-down presses the modifier keys of its flags that are not held already (kFlagCommand:
-  // Control, with Shift when a terminal emulator is frontmost), then the key; the key-up releases
-  // the key, then the modifier keys its key-down pressed.
+  // Control), then the key; the key-up releases the key, then the modifier keys its key-down
+  // pressed.
   void post(KeyEvent& event) override;
 
  private:

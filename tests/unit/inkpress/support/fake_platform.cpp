@@ -200,14 +200,17 @@ std::string key_name(const Key& key) {
 
 namespace {
 
+// The clipboard, or with `primary` the primary selection: its operations and events are named
+// with a "primary " prefix.
 class FakeClipboard final : public Clipboard {
  public:
-  explicit FakeClipboard(FakePlatform& platform) : platform_(platform) {}
+  FakeClipboard(FakePlatform& platform, bool primary)
+      : platform_(platform), primary_(primary), prefix_(primary ? "primary " : "") {}
   ~FakeClipboard() override { platform_.note_clipboard_closed(); }
 
   Result<std::string> get_text() override {
-    if (auto error = platform_.take_failure("get_text")) return inkpress::fail(*error);
-    auto text = platform_.clipboard().text;
+    if (auto error = platform_.take_failure(prefix_ + "get_text")) return inkpress::fail(*error);
+    auto text = content().text;
     if (!text) {
       return fail(
           "The clipboard contents were not available in the requested format or the "
@@ -217,30 +220,43 @@ class FakeClipboard final : public Clipboard {
   }
 
   MaybeError set_text(std::string_view text) override {
-    if (auto error = platform_.take_failure("set_text")) return error;
-    platform_.set_content({std::string(text), std::nullopt, std::nullopt});
-    platform_.record("set_text " + std::to_string(text.size()));
+    if (auto error = platform_.take_failure(prefix_ + "set_text")) return error;
+    set({std::string(text), std::nullopt, std::nullopt});
+    platform_.record(prefix_ + "set_text " + std::to_string(text.size()));
     return std::nullopt;
   }
 
   MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    if (auto error = platform_.take_failure("set_html")) return error;
-    platform_.set_content({std::string(alt_text), std::string(html_document), std::nullopt});
-    platform_.record("set_html " + std::to_string(html_document.size()) + "/" +
+    if (auto error = platform_.take_failure(prefix_ + "set_html")) return error;
+    set({std::string(alt_text), std::string(html_document), std::nullopt});
+    platform_.record(prefix_ + "set_html " + std::to_string(html_document.size()) + "/" +
                      std::to_string(alt_text.size()));
     return std::nullopt;
   }
 
   MaybeError set_image(const RgbaImage& image) override {
-    if (auto error = platform_.take_failure("set_image")) return error;
-    platform_.set_content({std::nullopt, std::nullopt, image});
-    platform_.record("set_image " + std::to_string(image.width) + "x" +
+    if (auto error = platform_.take_failure(prefix_ + "set_image")) return error;
+    set({std::nullopt, std::nullopt, image});
+    platform_.record(prefix_ + "set_image " + std::to_string(image.width) + "x" +
                      std::to_string(image.height));
     return std::nullopt;
   }
 
  private:
+  ClipboardContent content() const {
+    return primary_ ? platform_.primary_selection() : platform_.clipboard();
+  }
+  void set(ClipboardContent content) {
+    if (primary_) {
+      platform_.set_primary_selection(std::move(content));
+    } else {
+      platform_.set_content(std::move(content));
+    }
+  }
+
   FakePlatform& platform_;
+  bool primary_;
+  std::string prefix_;
 };
 
 constexpr std::uint64_t kEventDelayMs = 20;
@@ -284,6 +300,8 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
     return std::nullopt;
   }
 
+  bool paste_shortcut_reads_primary() override { return platform_.paste_reads_primary(); }
+
  private:
   void post(const Key& key, bool down) {
     const std::string name = key_name(key);
@@ -306,7 +324,36 @@ Result<std::unique_ptr<Clipboard>> FakePlatform::open_clipboard() {
     std::lock_guard lock(mutex_);
     ++open_clipboards_;
   }
-  return std::unique_ptr<Clipboard>(std::make_unique<FakeClipboard>(*this));
+  return std::unique_ptr<Clipboard>(std::make_unique<FakeClipboard>(*this, false));
+}
+
+Result<std::unique_ptr<Clipboard>> FakePlatform::open_primary_selection() {
+  if (auto error = take_failure("open_primary_selection")) return inkpress::fail(*error);
+  {
+    std::lock_guard lock(mutex_);
+    ++open_clipboards_;
+  }
+  return std::unique_ptr<Clipboard>(std::make_unique<FakeClipboard>(*this, true));
+}
+
+ClipboardContent FakePlatform::primary_selection() const {
+  std::lock_guard lock(mutex_);
+  return primary_;
+}
+
+void FakePlatform::set_primary_selection(ClipboardContent content) {
+  std::lock_guard lock(mutex_);
+  primary_ = std::move(content);
+}
+
+void FakePlatform::set_paste_reads_primary(bool reads) {
+  std::lock_guard lock(mutex_);
+  paste_reads_primary_ = reads;
+}
+
+bool FakePlatform::paste_reads_primary() const {
+  std::lock_guard lock(mutex_);
+  return paste_reads_primary_;
 }
 
 Result<std::unique_ptr<KeyboardSynthesizer>> FakePlatform::create_synthesizer() {

@@ -86,6 +86,7 @@ class FakePlatform final : public Platform {
 
   Result<std::unique_ptr<Clipboard>> open_clipboard() override;
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override;
+  Result<std::unique_ptr<Clipboard>> open_primary_selection() override;
   Clock& clock() override { return clock_; }
   VirtualClock& virtual_clock() { return clock_; }
 
@@ -102,6 +103,12 @@ class FakePlatform final : public Platform {
   // The system clipboard as the fake sees it.
   ClipboardContent clipboard() const;
   void set_clipboard(ClipboardContent content);
+  // The primary selection; its operations are named "primary get_text", "primary set_text", ...
+  ClipboardContent primary_selection() const;
+  void set_primary_selection(ClipboardContent content);
+  // Whether the synthesizers' paste shortcut reads the primary selection (false by default).
+  void set_paste_reads_primary(bool reads);
+  bool paste_reads_primary() const;
   // Another program writes plain text (recorded as "external_set_text N").
   void external_set_text(const std::string& text);
 
@@ -127,6 +134,8 @@ class FakePlatform final : public Platform {
   mutable std::mutex mutex_;
   VirtualClock clock_;
   ClipboardContent content_;
+  ClipboardContent primary_;
+  bool paste_reads_primary_ = false;
   std::map<std::string, Injected> failures_;
   std::map<std::string, int> calls_;
   std::vector<RecordedEvent> events_;

@@ -102,6 +102,11 @@ class FakeAccessibility final : public Accessibility {
     p_.pause_for("selected text");
     return p_.query();
   }
+  OwnSelectionRead frontmost_own_selection() override {
+    p_.pause_for("own selection");
+    p_.record("own selection");
+    return p_.own_selection();
+  }
 
  private:
   FakePlatform& p_;
@@ -116,6 +121,7 @@ class FakeWorkspace final : public Workspace {
     return p_.frontmost();
   }
   bool is_file_manager(std::string_view id) override { return p_.is_file_manager(id); }
+  bool is_terminal(std::string_view id) override { return p_.is_terminal(id); }
 
  private:
   FakePlatform& p_;

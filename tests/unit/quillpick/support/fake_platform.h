@@ -96,6 +96,10 @@ class FakePlatform final : public Platform {
   }
   // Identifiers that count as the file manager; "file-manager" by default.
   void set_file_managers(std::set<std::string> ids) { file_managers_ = std::move(ids); }
+  // Identifiers that count as terminal emulators; "terminal" by default.
+  void set_terminals(std::set<std::string> ids) { terminals_ = std::move(ids); }
+  // What a read of the frontmost application's own selection finds (nothing by default).
+  void set_own_selection(OwnSelectionRead read) { own_selection_ = std::move(read); }
   void set_pasteboard(PasteboardContent content) { content_ = std::move(content); }
   void on_copy(CopyReaction reaction) { reaction_ = std::move(reaction); }
   // The keyboard layout: which key types which character. By default "c" is on key 8.
@@ -108,7 +112,7 @@ class FakePlatform final : public Platform {
   // "key up event", "post", "frontmost", "rtf to html".
   void fail(const std::string& operation, int times = -1);
   // Each call of `operation` first pauses `seconds` on its own timeline. Besides the operations
-  // above: "selected text" (the accessibility query).
+  // above: "selected text" (the accessibility query), "own selection".
   void stall(const std::string& operation, double seconds);
   // Replaces the fake's queue (e.g. by a real thread queue).
   void use_queue(WorkQueue* queue) { queue_override_ = queue; }
@@ -137,6 +141,8 @@ class FakePlatform final : public Platform {
   }
   const std::optional<std::string>& frontmost() const { return frontmost_; }
   bool is_file_manager(std::string_view id) const { return file_managers_.count(std::string(id)); }
+  bool is_terminal(std::string_view id) const { return terminals_.count(std::string(id)); }
+  const OwnSelectionRead& own_selection() const { return own_selection_; }
   PasteboardContent& content() { return content_; }
   std::optional<std::string> read_plain_text();
   std::optional<std::uint16_t> key_for(char32_t character) const;
@@ -153,6 +159,8 @@ class FakePlatform final : public Platform {
   SelectedTextQuery query_;
   std::optional<std::string> frontmost_ = "org.example.editor";
   std::set<std::string> file_managers_ = {"file-manager"};
+  std::set<std::string> terminals_ = {"terminal"};
+  OwnSelectionRead own_selection_ = {std::nullopt, "nobody owns it"};
   PasteboardContent content_;
   std::optional<CopyReaction> reaction_;
   int hidden_text_reads_ = 0;

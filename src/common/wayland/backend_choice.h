@@ -1,0 +1,25 @@
+#pragma once
+// Which display server a Linux process talks to. One build holds the X11 and the Wayland
+// backends; a session whose WAYLAND_DISPLAY answers is a Wayland session even when DISPLAY is
+// also set (Xwayland), because synthesized X input never reaches native Wayland windows.
+
+#include <string>
+
+namespace common::wayland {
+
+enum class LinuxBackend { X11, Wayland };
+
+struct BackendChoice {
+  LinuxBackend backend = LinuxBackend::X11;
+  // Why, for the first log line: "WAYLAND_DISPLAY=wayland-1 answers", ...
+  std::string reason;
+};
+
+// Decides once per process (later calls give the first answer). Connecting to the compositor
+// takes about a millisecond; nothing is kept open.
+const BackendChoice& choose_linux_backend();
+
+// "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording.
+std::string describe(const BackendChoice& choice);
+
+}  // namespace common::wayland

@@ -1,0 +1,69 @@
+#pragma once
+// The Wayland clipboard (the seat's selection) as one process-wide object, shared by both
+// programs' Wayland backends: the Wayland transport of the clipboard core (common/clipboard/),
+// with data control carrying the content's forms as MIME types. Safe to use from any thread.
+// The same operations as the X11 transport (common/x11/clipboard.h).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/clipboard/content.h"
+#include "common/clipboard/errors.h"
+#include "common/result.h"
+#include "common/rgba_image.h"
+
+namespace common::wayland {
+
+// Every source of ours also offers this type with a number of its own, so the keeper can tell
+// that the selection is still the one it was handed, and never displace a newer one.
+inline constexpr std::string_view kOwnerTokenPrefix = "application/x-clipboard-owner-";
+std::string owner_token_type(std::uint64_t token);
+
+struct Offer;
+// What a content is offered as on Wayland: its forms as MIME types (text also as text/plain),
+// the MIME forms first, then the owner token.
+Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t token);
+
+class ClipboardImpl;
+
+class Clipboard {
+ public:
+  // The one clipboard of the process; kNoDataControlError when the compositor offers none.
+  static Result<Clipboard*> instance();
+
+  // Each setter returns once the compositor has made the content the selection.
+  MaybeError set_text(std::string text);
+  MaybeError set_html(std::string html_document, std::string plain_alternative);
+  MaybeError set_image(const RgbaImage& image);
+  // Owns the selection with no content, so reads find nothing until another client copies.
+  MaybeError clear();
+
+  // Every read has one deadline for its whole transfer.
+  static constexpr int kReadTimeoutMs = 2000;
+  Result<std::vector<std::string>> targets();
+  Result<std::string> read_text();
+  Result<std::optional<std::string>> read_html();
+  Result<std::optional<std::vector<std::uint8_t>>> read_rtf();
+  Result<std::vector<std::string>> read_uri_list();
+  Result<std::vector<std::string>> read_gnome_copied_files();
+  Result<std::vector<std::uint8_t>> read_target(std::string_view mime_type);
+
+  // Hands what we own to the clipboard keeper ("clipboard-keeper wayland TOKEN"), which keeps
+  // serving it after we exit unless the selection changed hands meanwhile. Does nothing when
+  // another client took the selection. The error text says why nothing was handed over.
+  MaybeError persist_on_exit();
+
+  Clipboard(const Clipboard&) = delete;
+  Clipboard& operator=(const Clipboard&) = delete;
+
+ private:
+  explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
+  ~Clipboard();
+  std::unique_ptr<ClipboardImpl> impl_;
+};
+
+}  // namespace common::wayland

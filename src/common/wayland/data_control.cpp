@@ -1,0 +1,412 @@
+#include "common/wayland/data_control.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-protocols/ext-data-control-v1-client.h>
+#include <wayland-protocols/wlr-data-control-unstable-v1-client.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace common::wayland {
+
+struct DataControlProtocol {
+  const wl_interface* manager;
+  const wl_interface* device;
+  const wl_interface* source;
+  const wl_interface* offer;
+};
+
+namespace {
+
+constexpr DataControlProtocol kExtProtocol = {
+    &ext_data_control_manager_v1_interface, &ext_data_control_device_v1_interface,
+    &ext_data_control_source_v1_interface, &ext_data_control_offer_v1_interface};
+constexpr DataControlProtocol kWlrProtocol = {
+    &zwlr_data_control_manager_v1_interface, &zwlr_data_control_device_v1_interface,
+    &zwlr_data_control_source_v1_interface, &zwlr_data_control_offer_v1_interface};
+
+// Message numbers, the same in both protocols.
+enum : std::uint32_t {
+  kManagerCreateSource = 0,
+  kManagerGetDevice = 1,
+  kManagerDestroy = 2,
+  kDeviceSetSelection = 0,
+  kDeviceDestroy = 1,
+  kSourceOffer = 0,
+  kSourceDestroy = 1,
+  kOfferReceive = 0,
+  kOfferDestroy = 1,
+};
+
+// Listener layouts matching both protocols' generated ones.
+struct DeviceListener {
+  void (*data_offer)(void* data, wl_proxy* device, wl_proxy* offer);
+  void (*selection)(void* data, wl_proxy* device, wl_proxy* offer);
+  void (*finished)(void* data, wl_proxy* device);
+  void (*primary_selection)(void* data, wl_proxy* device, wl_proxy* offer);
+};
+struct OfferListener {
+  void (*offer)(void* data, wl_proxy* offer, const char* mime_type);
+};
+struct SourceListener {
+  void (*send)(void* data, wl_proxy* source, const char* mime_type, std::int32_t fd);
+  void (*cancelled)(void* data, wl_proxy* source);
+};
+
+template <class Listener>
+void add_listener(wl_proxy* proxy, const Listener& listener, void* data) {
+  wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)),
+                        data);
+}
+
+std::uint32_t version_of(wl_proxy* proxy) {
+  return wl_proxy_get_version(proxy);
+}
+
+void destroy_object(wl_proxy* proxy, std::uint32_t opcode) {
+  wl_proxy_marshal_flags(proxy, opcode, nullptr, version_of(proxy), WL_MARSHAL_FLAG_DESTROY);
+}
+
+wl_proxy* bind_manager(Connection& connection, const DataControlProtocol& protocol) {
+  return static_cast<wl_proxy*>(connection.bind(protocol.manager, 2));
+}
+
+wl_proxy* get_device(wl_proxy* manager, const DataControlProtocol& protocol, wl_seat* seat) {
+  return wl_proxy_marshal_flags(manager, kManagerGetDevice, protocol.device, version_of(manager), 0,
+                                nullptr, seat);
+}
+
+int milliseconds_left(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
+}
+
+std::unique_ptr<Connection> open_with_data_control(std::string* error,
+                                                   const DataControlProtocol** protocol) {
+  auto connection = Connection::open(error);
+  if (!connection) return nullptr;
+  *protocol = find_data_control(*connection);
+  if (*protocol == nullptr) {
+    *error = kNoDataControlError;
+    return nullptr;
+  }
+  if (connection->seat() == nullptr) {
+    *error = "the Wayland compositor has no seat, so it has no clipboard";
+    return nullptr;
+  }
+  return connection;
+}
+
+}  // namespace
+
+const DataControlProtocol* find_data_control(const Connection& connection) {
+  if (connection.has_global(kExtDataControlManager)) return &kExtProtocol;
+  if (connection.has_global(kWlrDataControlManager)) return &kWlrProtocol;
+  return nullptr;
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+struct SelectionReader::State {
+  std::map<wl_proxy*, std::vector<std::string>> offers;
+  wl_proxy* selection = nullptr;
+  bool finished = false;
+
+  void forget(wl_proxy* offer) {
+    if (offer == nullptr) return;
+    offers.erase(offer);
+    destroy_object(offer, kOfferDestroy);
+  }
+
+  static constexpr OfferListener kOfferListener = {
+      [](void* data, wl_proxy* offer, const char* mime_type) {
+        static_cast<State*>(data)->offers[offer].emplace_back(mime_type);
+      }};
+  static constexpr DeviceListener kDeviceListener = {
+      [](void* data, wl_proxy*, wl_proxy* offer) {
+        auto* state = static_cast<State*>(data);
+        state->offers[offer];
+        add_listener(offer, kOfferListener, state);
+      },
+      [](void* data, wl_proxy*, wl_proxy* offer) {
+        auto* state = static_cast<State*>(data);
+        if (state->selection != offer) state->forget(state->selection);
+        state->selection = offer;
+      },
+      [](void* data, wl_proxy*) { static_cast<State*>(data)->finished = true; },
+      [](void* data, wl_proxy*, wl_proxy* offer) { static_cast<State*>(data)->forget(offer); },
+  };
+};
+
+std::unique_ptr<SelectionReader> SelectionReader::open(std::string* error) {
+  std::unique_ptr<SelectionReader> reader(new SelectionReader);
+  reader->connection_ = open_with_data_control(error, &reader->protocol_);
+  if (!reader->connection_) return nullptr;
+  reader->state_ = std::make_unique<State>();
+  reader->manager_ = bind_manager(*reader->connection_, *reader->protocol_);
+  reader->device_ = get_device(reader->manager_, *reader->protocol_, reader->connection_->seat());
+  add_listener(reader->device_, State::kDeviceListener, reader->state_.get());
+  // The compositor announces the current selection right after the device is made.
+  if (!reader->refresh(deadline_in(std::chrono::seconds(2)), error)) return nullptr;
+  return reader;
+}
+
+SelectionReader::~SelectionReader() {
+  if (state_) {
+    for (auto& [offer, types] : state_->offers) destroy_object(offer, kOfferDestroy);
+  }
+  if (device_ != nullptr) destroy_object(device_, kDeviceDestroy);
+  if (manager_ != nullptr) destroy_object(manager_, kManagerDestroy);
+  if (connection_) connection_->flush();
+}
+
+bool SelectionReader::refresh(Deadline deadline, std::string* error) {
+  if (!connection_->roundtrip(deadline)) {
+    *error = "the Wayland compositor did not answer: " + connection_->failure();
+    return false;
+  }
+  if (state_->finished) {
+    *error = "the Wayland compositor withdrew clipboard access";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> SelectionReader::types(Deadline deadline,
+                                                               std::string* error) {
+  if (!refresh(deadline, error)) return std::nullopt;
+  if (state_->selection == nullptr) return std::vector<std::string>{};
+  return state_->offers[state_->selection];
+}
+
+std::optional<std::string> SelectionReader::read(std::string_view mime_type, Deadline deadline,
+                                                 std::size_t max_bytes, std::string* error) {
+  auto offered = types(deadline, error);
+  if (!offered) return std::nullopt;
+  const std::string type(mime_type);
+  if (std::find(offered->begin(), offered->end(), type) == offered->end()) {
+    *error = "the clipboard does not offer " + type;
+    return std::nullopt;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    *error = std::string("cannot make a pipe for the clipboard: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  // The request carries a duplicate of the write end; ours must close so the end of the
+  // owner's writing shows as end of file.
+  wl_proxy_marshal_flags(state_->selection, kOfferReceive, nullptr, version_of(state_->selection),
+                         0, type.c_str(), pipe_fds[1]);
+  close(pipe_fds[1]);
+  const bool sent = connection_->flush();
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    if (!sent) {
+      *error = "the Wayland connection broke: " + connection_->failure();
+      break;
+    }
+    pollfd ready{pipe_fds[0], POLLIN, 0};
+    const int polled = poll(&ready, 1, milliseconds_left(deadline));
+    if (polled == 0) {
+      *error = "the clipboard owner did not send " + type + " in time";
+      break;
+    }
+    if (polled < 0 && errno == EINTR) continue;
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n == 0) {
+      close(pipe_fds[0]);
+      return bytes;
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      *error = std::string("reading the clipboard failed: ") + std::strerror(errno);
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > max_bytes) {
+      *error = "the clipboard content is larger than " + std::to_string(max_bytes) + " bytes";
+      break;
+    }
+  }
+  close(pipe_fds[0]);
+  return std::nullopt;
+}
+
+// --- Serving -----------------------------------------------------------------------------------
+
+struct SelectionServer::Shared {
+  Offer offer;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool owns = true;
+  bool ended = false;  // the connection broke or the server stopped
+  int transfers = 0;
+  wl_proxy* source = nullptr;
+
+  void finish_transfer() {
+    std::lock_guard lock(mutex);
+    --transfers;
+    changed.notify_all();
+  }
+};
+
+namespace {
+
+// Writes one transfer without blocking the serving thread; a reader that stops taking bytes
+// for kTransferIdleTimeout is dropped.
+void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string mime_type,
+                    int fd) {
+  auto bytes = shared->offer.bytes_for ? shared->offer.bytes_for(mime_type) : nullptr;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t written = 0;
+  const std::size_t size = bytes ? bytes->size() : 0;
+  while (written < size) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled =
+        poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kTransferIdleTimeout).count()));
+    if (polled == 0) break;
+    if (polled < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    const ssize_t n =
+        write(fd, bytes->data() + written, std::min<std::size_t>(size - written, 1 << 16));
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      break;  // the reader went away (EPIPE; SIGPIPE is ignored by both programs)
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  shared->finish_transfer();
+}
+
+// Listener data is the server's std::shared_ptr<Shared>, so transfers can keep it alive.
+using SharedHandle = std::shared_ptr<SelectionServer::Shared>;
+
+constexpr SourceListener kSourceListener = {
+    [](void* data, wl_proxy*, const char* mime_type, std::int32_t fd) {
+      SharedHandle shared = *static_cast<SharedHandle*>(data);
+      {
+        std::lock_guard lock(shared->mutex);
+        ++shared->transfers;
+      }
+      std::thread(write_transfer, shared, std::string(mime_type), fd).detach();
+    },
+    [](void* data, wl_proxy* source) {
+      SharedHandle& shared = *static_cast<SharedHandle*>(data);
+      destroy_object(source, kSourceDestroy);
+      std::lock_guard lock(shared->mutex);
+      shared->source = nullptr;
+      shared->owns = false;
+      shared->changed.notify_all();
+    },
+};
+
+// The serving connection's device also hears of every new selection; it needs none of them.
+constexpr DeviceListener kServerDeviceListener = {
+    [](void*, wl_proxy*, wl_proxy* offer) { destroy_object(offer, kOfferDestroy); },
+    [](void*, wl_proxy*, wl_proxy*) {},
+    [](void*, wl_proxy*) {},
+    [](void*, wl_proxy*, wl_proxy*) {},
+};
+
+}  // namespace
+
+std::unique_ptr<SelectionServer> SelectionServer::start(Offer offer, std::string* error) {
+  std::unique_ptr<SelectionServer> server(new SelectionServer);
+  const DataControlProtocol* protocol = nullptr;
+  server->connection_ = open_with_data_control(error, &protocol);
+  if (!server->connection_) return nullptr;
+  Connection& connection = *server->connection_;
+  server->shared_ = std::make_shared<Shared>();
+  server->shared_->offer = std::move(offer);
+  wl_proxy* manager = bind_manager(connection, *protocol);
+  wl_proxy* device = get_device(manager, *protocol, connection.seat());
+  add_listener(device, kServerDeviceListener, nullptr);
+  wl_proxy* source = wl_proxy_marshal_flags(manager, kManagerCreateSource, protocol->source,
+                                            version_of(manager), 0, nullptr);
+  server->shared_->source = source;
+  add_listener(source, kSourceListener, &server->shared_);
+  for (const std::string& mime_type : server->shared_->offer.mime_types) {
+    wl_proxy_marshal_flags(source, kSourceOffer, nullptr, version_of(source), 0, mime_type.c_str());
+  }
+  wl_proxy_marshal_flags(device, kDeviceSetSelection, nullptr, version_of(device), 0, source);
+  if (!connection.roundtrip(deadline_in(std::chrono::seconds(2)))) {
+    *error = "the Wayland compositor did not take the clipboard content: " + connection.failure();
+    return nullptr;
+  }
+  server->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (server->wake_fd_ < 0) {
+    *error = std::string("cannot start serving the clipboard: ") + std::strerror(errno);
+    return nullptr;
+  }
+  server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
+  return server;
+}
+
+SelectionServer::~SelectionServer() {
+  if (thread_.joinable()) {
+    const std::uint64_t one = 1;
+    if (write(wake_fd_, &one, sizeof one) < 0) {
+      // An eventfd write fails only on overflow, which cannot happen with one wake-up.
+    }
+    thread_.join();
+  }
+  if (wake_fd_ >= 0) close(wake_fd_);
+  if (shared_) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->ended = true;
+    shared_->changed.notify_all();
+  }
+  // Disconnecting withdraws our source; the compositor empties the selection if it was ours.
+  connection_.reset();
+}
+
+void SelectionServer::serve() {
+  wl_display* display = connection_->display();
+  for (;;) {
+    while (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) break;
+    }
+    connection_->flush();
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const int polled = poll(fds, 2, -1);
+    bool broken = false;
+    if (polled > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      broken = wl_display_read_events(display) < 0;
+    } else {
+      wl_display_cancel_read(display);
+    }
+    if (!broken) broken = wl_display_dispatch_pending(display) < 0;
+    if (broken) {
+      std::lock_guard lock(shared_->mutex);
+      shared_->ended = true;
+      shared_->changed.notify_all();
+      return;
+    }
+    if (polled > 0 && (fds[1].revents & POLLIN) != 0) return;
+  }
+}
+
+bool SelectionServer::owns() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->owns && !shared_->ended;
+}
+
+void SelectionServer::wait_until_replaced() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait(
+      lock, [this] { return (!shared_->owns || shared_->ended) && shared_->transfers == 0; });
+}
+
+}  // namespace common::wayland

@@ -1,0 +1,96 @@
+#pragma once
+// The seat's clipboard through the data-control protocol, as raw MIME-typed bytes: the
+// standard ext_data_control_manager_v1 when the compositor has it, else the wlroots
+// zwlr_data_control_manager_v1. Both carry the same messages, so one implementation serves
+// both names. Reads and transfers end at deadlines; nothing waits on a silent peer forever.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/wayland/connection.h"
+
+struct wl_proxy;
+
+namespace common::wayland {
+
+// Which of the two protocols a connection uses: the interfaces its objects are made with.
+struct DataControlProtocol;
+const DataControlProtocol* find_data_control(const Connection& connection);
+
+// What a source offers: its MIME types in order of preference, and the bytes of one of them,
+// produced when a reader first asks (nullptr when they cannot be produced). bytes_for is
+// called from transfer threads and must be safe to call concurrently.
+struct Offer {
+  std::vector<std::string> mime_types;
+  std::function<std::shared_ptr<const std::string>(const std::string& mime_type)> bytes_for;
+};
+
+// Reads the current selection on a connection of its own. One thread at a time.
+class SelectionReader {
+ public:
+  // kNoDataControlError when the compositor has no data-control protocol.
+  static std::unique_ptr<SelectionReader> open(std::string* error);
+  ~SelectionReader();
+  SelectionReader(const SelectionReader&) = delete;
+  SelectionReader& operator=(const SelectionReader&) = delete;
+
+  // The MIME types the selection is offered in now; empty when the selection is empty.
+  std::optional<std::vector<std::string>> types(Deadline deadline, std::string* error);
+  // The selection's bytes in one MIME type; an error when it is not offered, the owner does
+  // not finish by the deadline, or it sends more than `max_bytes`.
+  std::optional<std::string> read(std::string_view mime_type, Deadline deadline,
+                                  std::size_t max_bytes, std::string* error);
+
+  struct State;
+
+ private:
+  SelectionReader() = default;
+  bool refresh(Deadline deadline, std::string* error);
+
+  std::unique_ptr<Connection> connection_;
+  const DataControlProtocol* protocol_ = nullptr;
+  wl_proxy* manager_ = nullptr;
+  wl_proxy* device_ = nullptr;
+  std::unique_ptr<State> state_;
+};
+
+// Serves one Offer as the seat's selection from a thread with a connection of its own, until
+// another client takes the selection or the server is destroyed (then the selection empties
+// unless someone else owns it).
+class SelectionServer {
+ public:
+  // Returns once the compositor has made the offer the selection, so a paste keystroke sent
+  // afterwards on any connection finds it.
+  static std::unique_ptr<SelectionServer> start(Offer offer, std::string* error);
+  ~SelectionServer();
+  SelectionServer(const SelectionServer&) = delete;
+  SelectionServer& operator=(const SelectionServer&) = delete;
+
+  // False once another client took the selection.
+  bool owns() const;
+  // Blocks until another client took the selection (or the compositor went away) and every
+  // transfer in flight has ended.
+  void wait_until_replaced();
+
+  struct Shared;
+
+ private:
+  SelectionServer() = default;
+  void serve();
+
+  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+  int wake_fd_ = -1;
+};
+
+// How long a reader may sit without taking bytes before a transfer gives up on it.
+inline constexpr std::chrono::seconds kTransferIdleTimeout{5};
+
+}  // namespace common::wayland

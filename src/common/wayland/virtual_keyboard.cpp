@@ -1,0 +1,136 @@
+#include "common/wayland/virtual_keyboard.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-protocols/virtual-keyboard-unstable-v1-client.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace common::wayland {
+namespace {
+
+// Evdev numbering (what the protocol carries) is the xkb keycode minus 8.
+constexpr xkb_keycode_t kEvdevOffset = 8;
+
+std::uint32_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
+}
+
+// The keymap travels as a sealed-off memory file the compositor maps.
+int keymap_file(const std::string& text) {
+  int fd = memfd_create("keymap", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  const std::size_t size = text.size() + 1;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    close(fd);
+    return -1;
+  }
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n =
+        pwrite(fd, text.c_str() + written, size - written, static_cast<off_t>(written));
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(std::string* error) {
+  std::unique_ptr<VirtualKeyboard> keyboard(new VirtualKeyboard);
+  keyboard->connection_ = Connection::open(error);
+  if (!keyboard->connection_) return nullptr;
+  Connection& connection = *keyboard->connection_;
+  keyboard->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+      connection.bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+  if (keyboard->manager_ == nullptr) {
+    *error = kNoVirtualKeyboardError;
+    return nullptr;
+  }
+  if (connection.seat() == nullptr) {
+    *error = "the Wayland compositor has no seat to type on";
+    return nullptr;
+  }
+  keyboard->keymap_ = Keymap::for_seat(connection, error);
+  if (!keyboard->keymap_) return nullptr;
+  keyboard->state_ = xkb_state_new(keyboard->keymap_->keymap());
+  if (keyboard->state_ == nullptr) {
+    *error = "cannot start xkbcommon";
+    return nullptr;
+  }
+  keyboard->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard->manager_,
+                                                                                connection.seat());
+  const int fd = keymap_file(keyboard->keymap_->text());
+  if (fd < 0) {
+    *error = "cannot pass the keyboard layout to the compositor";
+    return nullptr;
+  }
+  zwp_virtual_keyboard_v1_keymap(keyboard->keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                 static_cast<std::uint32_t>(keyboard->keymap_->text().size() + 1));
+  close(fd);
+  // A compositor that refuses us says so with a protocol error on this round trip.
+  if (!connection.roundtrip(deadline_in(std::chrono::seconds(2)))) {
+    *error = "the Wayland compositor refused a virtual keyboard: " + connection.failure();
+    return nullptr;
+  }
+  return keyboard;
+}
+
+VirtualKeyboard::~VirtualKeyboard() {
+  if (keyboard_ != nullptr) {
+    while (!down_.empty()) {
+      if (!send_key(down_.back(), false)) break;
+    }
+    zwp_virtual_keyboard_v1_destroy(keyboard_);
+  }
+  if (manager_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
+  if (connection_) connection_->roundtrip(deadline_in(std::chrono::seconds(1)));
+  if (state_ != nullptr) xkb_state_unref(state_);
+}
+
+xkb_layout_index_t VirtualKeyboard::current_layout() const {
+  return xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
+}
+
+bool VirtualKeyboard::send_key(xkb_keycode_t keycode, bool down) {
+  zwp_virtual_keyboard_v1_key(
+      keyboard_, now_ms(), keycode - kEvdevOffset,
+      down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  xkb_state_update_key(state_, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+  if (down) {
+    down_.push_back(keycode);
+  } else if (auto held = std::find(down_.rbegin(), down_.rend(), keycode); held != down_.rend()) {
+    down_.erase(std::next(held).base());
+  }
+  return send_modifiers();
+}
+
+bool VirtualKeyboard::lock_layout(xkb_layout_index_t layout) {
+  xkb_state_update_mask(state_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED), 0, 0, layout);
+  return send_modifiers();
+}
+
+bool VirtualKeyboard::send_modifiers() {
+  zwp_virtual_keyboard_v1_modifiers(keyboard_,
+                                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+                                    xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_LOCKED));
+  return connection_->flush();
+}
+
+bool VirtualKeyboard::sync() {
+  return connection_->roundtrip(deadline_in(std::chrono::seconds(2)));
+}
+
+}  // namespace common::wayland

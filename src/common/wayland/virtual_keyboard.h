@@ -1,0 +1,54 @@
+#pragma once
+// A keyboard of our own on the seat (zwp_virtual_keyboard_v1). It uploads the user's keymap,
+// presses real keys, modifier keys included, and after every key tells the compositor the
+// modifier state an xkb_state computes from those keys, as a physical keyboard's compositor
+// side would: toolkits such as GTK ignore a Control+V whose Control is only a modifier flag.
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <string>
+
+#include "common/wayland/connection.h"
+#include "common/wayland/keymap.h"
+
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
+
+namespace common::wayland {
+
+class VirtualKeyboard {
+ public:
+  // Opens a connection of its own; kNoVirtualKeyboardError when the compositor offers no
+  // virtual keyboards, else why it failed.
+  static std::unique_ptr<VirtualKeyboard> create(std::string* error);
+  // Releases the keys still down, then removes the keyboard from the seat.
+  ~VirtualKeyboard();
+  VirtualKeyboard(const VirtualKeyboard&) = delete;
+  VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+
+  const Keymap& keymap() const { return *keymap_; }
+  xkb_layout_index_t current_layout() const;
+  Connection& connection() { return *connection_; }
+
+  // One key event (an xkb keycode), followed by the resulting modifier state. False when the
+  // connection broke.
+  bool send_key(xkb_keycode_t keycode, bool down);
+  // Makes `layout` the locked layout (sent as the modifiers' group) for the following keys.
+  bool lock_layout(xkb_layout_index_t layout);
+  // Waits until the compositor has handled every event sent so far.
+  bool sync();
+
+ private:
+  VirtualKeyboard() = default;
+  bool send_modifiers();
+
+  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<Keymap> keymap_;
+  zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
+  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+  xkb_state* state_ = nullptr;
+  std::vector<xkb_keycode_t> down_;
+};
+
+}  // namespace common::wayland

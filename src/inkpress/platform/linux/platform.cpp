@@ -1,0 +1,18 @@
+// Which display server this process talks to, decided once at start and logged first, so a
+// report from a user's machine shows which backend acted and why.
+#include "inkpress/platform/platform.h"
+
+#include "common/wayland/backend_choice.h"
+#include "inkpress/platform/linux/backends.h"
+#include "inkpress/protocol.h"
+
+namespace inkpress {
+
+std::unique_ptr<Platform> make_platform() {
+  const auto& choice = common::wayland::choose_linux_backend();
+  log_line("display backend: " + common::wayland::describe(choice));
+  if (choice.backend == common::wayland::LinuxBackend::Wayland) return make_wayland_platform();
+  return make_x11_platform();
+}
+
+}  // namespace inkpress

@@ -1,0 +1,79 @@
+// Wayland backend: a virtual keyboard for input and data control for the clipboard.
+#include "inkpress/platform/platform.h"
+// Before the clipboard headers, which reach Xlib (it defines KeyPress as a macro).
+#include "inkpress/protocol.h"
+
+#include <atomic>
+
+#include "common/process.h"
+#include "common/wayland/clipboard.h"
+#include "inkpress/platform/linux/backends.h"
+#include "inkpress/platform/system_clock.h"
+#include "inkpress/platform/wayland/synthesizer.h"
+
+namespace inkpress {
+namespace {
+
+using WaylandSelection = common::wayland::Clipboard;
+
+// A handle is a view of the process-wide clipboard object; handles may be used on any thread.
+class WaylandClipboardHandle final : public Clipboard {
+ public:
+  explicit WaylandClipboardHandle(WaylandSelection& clipboard) : clipboard_(clipboard) {}
+
+  Result<std::string> get_text() override {
+    auto text = clipboard_.read_text();
+    if (!text) return fail(text.error());
+    return std::move(text).value();
+  }
+  MaybeError set_text(std::string_view text) override {
+    return clipboard_.set_text(std::string(text));
+  }
+  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
+    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
+  }
+  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
+
+ private:
+  WaylandSelection& clipboard_;
+};
+
+class WaylandPlatform final : public Platform {
+ public:
+  // A Wayland selection dies with its owner: what inkpress put on the clipboard goes to the
+  // keeper so that it stays pasteable after stdin closes and the process ends.
+  void before_exit() override {
+    if (!clipboard_used_) return;
+    auto clipboard = WaylandSelection::instance();
+    if (!clipboard) return;
+    common::end_answer_stream();
+    if (auto error = clipboard.value()->persist_on_exit()) {
+      log_line("WARNING: clipboard content not kept after exit: " + *error);
+    }
+  }
+
+  Result<std::unique_ptr<Clipboard>> open_clipboard() override {
+    auto clipboard = WaylandSelection::instance();
+    if (!clipboard) return fail(clipboard.error());
+    clipboard_used_ = true;
+    return std::unique_ptr<Clipboard>(new WaylandClipboardHandle(*clipboard.value()));
+  }
+
+  Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+    return wayland::VirtualKeyboardSynthesizer::create(clock_);
+  }
+
+  Clock& clock() override { return clock_; }
+
+ private:
+  SystemClock clock_;
+  std::atomic<bool> clipboard_used_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_wayland_platform() {
+  return std::make_unique<WaylandPlatform>();
+}
+
+}  // namespace inkpress

@@ -1,0 +1,113 @@
+// Wayland backend of quillpick: a virtual keyboard for the copy keystroke, data control for the
+// clipboard, AT-SPI for the accessibility route (the same code as on X11).
+#include "quillpick/platform/platform.h"
+
+#include <memory>
+#include <mutex>
+
+#include "common/process.h"
+#include "common/wayland/clipboard.h"
+#include "common/wayland/connection.h"
+#include "common/wayland/toplevels.h"
+#include "common/x11/app_classes.h"
+#include "quillpick/platform/linux/backends.h"
+#include "quillpick/platform/portable_services.h"
+#include "quillpick/platform/wayland/wayland_keyboard.h"
+#include "quillpick/platform/wayland/wayland_pasteboard.h"
+#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/x11/x11_pasteboard.h"
+
+namespace quillpick {
+namespace {
+
+// Trust means what the programs need from the desktop: a compositor that takes synthesized
+// keys from applications. GNOME and KDE offer none, and there the answer is false.
+class WaylandAccessibility final : public Accessibility {
+ public:
+  bool is_trusted() override {
+    std::string error;
+    auto connection = common::wayland::Connection::open(&error);
+    return connection && connection->has_global(common::wayland::kVirtualKeyboardManager);
+  }
+
+  bool is_trusted_with_prompt() override {
+    x11::enable_accessibility_bus();
+    return is_trusted();
+  }
+
+  // Wayland names no window's process: the application whose frame is ACTIVE is asked.
+  SelectedTextQuery focused_selected_text() override {
+    return x11::query_focused_selection(std::nullopt);
+  }
+};
+
+class WaylandWorkspace final : public Workspace {
+ public:
+  // The app_id of the activated toplevel.
+  std::optional<std::string> frontmost_application_id() override {
+    return common::wayland::activated_app_id();
+  }
+
+  bool is_file_manager(std::string_view application_id) override {
+    return common::x11::is_file_manager_class(application_id);
+  }
+};
+
+class UnavailablePasteboard final : public EmptyPasteboard {
+ public:
+  ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
+};
+
+class WaylandPlatform final : public Platform {
+ public:
+  // The text the copy route put back must stay pasteable after the process ends.
+  ~WaylandPlatform() override {
+    if (!pasteboard_ || !pasteboard_->wrote()) return;
+    common::end_answer_stream();
+    if (auto clipboard = common::wayland::Clipboard::instance()) {
+      if (auto error = clipboard.value()->persist_on_exit()) {
+        system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
+      }
+    }
+  }
+
+  Accessibility& accessibility() override { return accessibility_; }
+  Workspace& workspace() override { return workspace_; }
+
+  std::shared_ptr<Pasteboard> general_pasteboard() override {
+    std::lock_guard lock(pasteboard_mutex_);
+    if (pasteboard_) return pasteboard_;
+    auto clipboard = common::wayland::Clipboard::instance();
+    if (!clipboard) {
+      system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
+      return std::make_shared<UnavailablePasteboard>();
+    }
+    pasteboard_ = std::make_shared<wayland::WaylandPasteboard>(*clipboard.value());
+    return pasteboard_;
+  }
+
+  Keyboard& keyboard() override { return keyboard_; }
+  Clock& clock() override { return clock_; }
+  WorkQueue& queue() override { return queue_; }
+  SystemLog& system_log() override { return system_log_; }
+  RichText& rich_text() override { return rich_text_; }
+
+ private:
+  SystemClock clock_;
+  WaylandAccessibility accessibility_;
+  WaylandWorkspace workspace_;
+  wayland::WaylandKeyboard keyboard_{clock_};
+  std::mutex pasteboard_mutex_;
+  std::shared_ptr<wayland::WaylandPasteboard> pasteboard_;
+  ThreadWorkQueue queue_;
+  ProcessSystemLog system_log_;
+  PortableRichText rich_text_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_wayland_platform() {
+  return std::make_unique<WaylandPlatform>();
+}
+
+}  // namespace quillpick

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Runs one command inside a private Wayland desktop session and tears it down afterwards.
+#
+#   tests/e2e/harness/with-wayland-session.sh CMD [ARGS...]
+#
+# The session: headless sway (it refuses to run as root, so it runs as the unprivileged user
+# E2E_WAYLAND_UID, default 65534, with a private 0700 XDG_RUNTIME_DIR of its own), a D-Bus
+# session bus, the accessibility bus, and a long-lived virtual keyboard on the seat (the first
+# key after a seat gains its first keyboard can be lost, and accessibility marks a frame
+# active only once the seat has a keyboard). CMD sees WAYLAND_DISPLAY (an absolute socket
+# path), SWAYSOCK, DBUS_SESSION_BUS_ADDRESS and an XDG_RUNTIME_DIR of its own; DISPLAY is
+# unset unless Xwayland is asked for. Its exit status is returned.
+#
+# Environment of the caller:
+#   E2E_COMPOSITOR=weston  a headless weston instead of sway: a compositor that offers neither
+#                 data control nor virtual keyboards, for the tests of the clear errors
+#   E2E_XWAYLAND=1  sway also runs Xwayland and CMD sees its DISPLAY
+#   E2E_A11Y=1    the accessibility bus reports IsEnabled true before CMD starts
+#   E2E_XKB_LAYOUT  the seat keyboard's layout (default us), e.g. ru,us
+#   E2E_SEAT_KEYBOARD  the program that keeps a virtual keyboard on the seat (default
+#                 $E2E_BIN_DIR/e2e_seat_keyboard)
+#   E2E_SESSION_DEADLINE  seconds each start-up step may take (default 30)
+#
+# Every process started here (and CMD with whatever it leaves behind in its process group) runs
+# in a process group of its own, and all of them are killed on exit, whatever the exit path.
+set -euo pipefail
+set -m
+
+deadline_seconds=${E2E_SESSION_DEADLINE:-30}
+compositor_uid=${E2E_WAYLAND_UID:-65534}
+if [[ $# -lt 1 ]]; then
+  echo "usage: $0 CMD [ARGS...]" >&2
+  exit 2
+fi
+
+session_dir=$(mktemp -d "${TMPDIR:-/tmp}/e2e-wayland.XXXXXX")
+# The compositor's user may pass through to its own directories, and list nothing here.
+chmod 711 "$session_dir"
+started_groups=()
+
+log() { echo "[with-wayland-session] $*" >&2; }
+
+group_alive() { kill -0 -- "-$1" 2>/dev/null; }
+
+teardown() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  set +e
+  local group
+  for ((i = ${#started_groups[@]} - 1; i >= 0; i--)); do
+    kill -TERM -- "-${started_groups[i]}" 2>/dev/null
+  done
+  local until=$((SECONDS + 5))
+  for group in "${started_groups[@]}"; do
+    while group_alive "$group" && ((SECONDS < until)); do
+      sleep 0.05
+    done
+    if group_alive "$group"; then
+      kill -KILL -- "-$group" 2>/dev/null
+    fi
+  done
+  wait 2>/dev/null
+  rm -rf "$session_dir"
+  exit "$status"
+}
+trap teardown EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Polls CONDITION until it succeeds, the service started last has ended, or the deadline
+# passes; on failure shows that service's log.
+#   wait_for DESCRIPTION LOG_FILE CONDITION [ARGS...]
+wait_for() {
+  local what=$1 service_log=$2
+  shift 2
+  local service=${started_groups[-1]}
+  local until=$((SECONDS + deadline_seconds))
+  until "$@" >/dev/null 2>&1; do
+    local problem=""
+    if ! kill -0 "$service" 2>/dev/null; then
+      problem="the service ended while waiting for $what"
+    elif ((SECONDS >= until)); then
+      problem="timed out after ${deadline_seconds}s waiting for $what"
+    fi
+    if [[ -n "$problem" ]]; then
+      log "$problem"
+      if [[ -s "$service_log" ]]; then tail -n 40 "$service_log" | sed 's/^/[with-wayland-session]   /' >&2; fi
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+file_has_line() { [[ -s "$1" ]] && (($(wc -l <"$1") >= 1)); }
+
+compositor_runtime="$session_dir/compositor"
+mkdir -m 700 "$compositor_runtime"
+chown "$compositor_uid:$compositor_uid" "$compositor_runtime"
+
+# The compositor's socket: the first wayland-N in its runtime directory.
+find_socket() {
+  local socket
+  for socket in "$compositor_runtime"/wayland-*; do
+    if [[ -S "$socket" ]]; then
+      echo "$socket"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Runs a program as the compositor's user, in the compositor's environment.
+as_compositor_user() {
+  env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$compositor_runtime" \
+    XDG_RUNTIME_DIR="$compositor_runtime" XKB_DEFAULT_LAYOUT="${E2E_XKB_LAYOUT:-us}" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    setpriv --reuid="$compositor_uid" --regid="$compositor_uid" --clear-groups "$@"
+}
+
+start_sway() {
+  local config="$session_dir/sway.config"
+  {
+    echo "output HEADLESS-1 resolution 1280x800"
+    echo "default_border none"
+    echo "focus_on_window_activation focus"
+    if [[ "${E2E_XWAYLAND:-0}" == 1 ]]; then
+      echo "xwayland enable"
+      # sway puts Xwayland's DISPLAY into the environment of what it starts.
+      echo "exec printenv DISPLAY > $compositor_runtime/x-display"
+    else
+      echo "xwayland disable"
+    fi
+  } >"$config"
+  chmod 644 "$config"
+  as_compositor_user sway -c "$config" </dev/null >"$session_dir/sway.log" 2>&1 &
+  started_groups+=($!)
+  wait_for "sway's socket" "$session_dir/sway.log" find_socket || return 1
+  WAYLAND_DISPLAY=$(find_socket)
+  export WAYLAND_DISPLAY
+  local ipc
+  wait_for "sway's IPC socket" "$session_dir/sway.log" compgen -G "$compositor_runtime/sway-ipc.*.sock" ||
+    return 1
+  ipc=$(compgen -G "$compositor_runtime/sway-ipc.*.sock" | head -n1)
+  export SWAYSOCK="$ipc"
+  wait_for "sway to answer" "$session_dir/sway.log" swaymsg -t get_version
+  if [[ "${E2E_XWAYLAND:-0}" == 1 ]]; then
+    wait_for "Xwayland's display number" "$session_dir/sway.log" file_has_line "$compositor_runtime/x-display" ||
+      return 1
+    DISPLAY=$(head -n1 "$compositor_runtime/x-display")
+    export DISPLAY
+  fi
+}
+
+start_weston() {
+  as_compositor_user weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 \
+    </dev/null >"$session_dir/weston.log" 2>&1 &
+  started_groups+=($!)
+  wait_for "weston's socket" "$session_dir/weston.log" find_socket || return 1
+  WAYLAND_DISPLAY=$(find_socket)
+  export WAYLAND_DISPLAY
+}
+
+start_session_bus() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$session_dir/bus" </dev/null >"$session_dir/dbus.log" 2>&1 &
+  started_groups+=($!)
+  wait_for "the session bus" "$session_dir/dbus.log" file_has_line "$session_dir/bus" || return 1
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+a11y_bus_answers() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
+}
+
+set_a11y_enabled() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "variant:boolean:$1"
+}
+
+a11y_enabled_is() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled |
+    grep -q "boolean $1"
+}
+
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately \
+    </dev/null >"$session_dir/a11y.log" 2>&1 &
+  started_groups+=($!)
+  wait_for "the accessibility bus" "$session_dir/a11y.log" a11y_bus_answers || return 1
+  local enabled=false
+  [[ "${E2E_A11Y:-0}" == 1 ]] && enabled=true
+  set_a11y_enabled "$enabled" >/dev/null
+  wait_for "IsEnabled to turn $enabled" "$session_dir/a11y.log" a11y_enabled_is "$enabled"
+}
+
+start_seat_keyboard() {
+  local program=${E2E_SEAT_KEYBOARD:-${E2E_BIN_DIR:-}/e2e_seat_keyboard}
+  "$program" >"$session_dir/seat-keyboard.out" 2>"$session_dir/seat-keyboard.log" </dev/null &
+  started_groups+=($!)
+  wait_for "the seat's keyboard" "$session_dir/seat-keyboard.log" grep -qx ready "$session_dir/seat-keyboard.out"
+}
+
+export GSETTINGS_BACKEND=memory
+export XKB_DEFAULT_LAYOUT=${E2E_XKB_LAYOUT:-us}
+export XDG_RUNTIME_DIR="$session_dir/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset AT_SPI_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY SWAYSOCK XAUTHORITY
+
+if [[ "${E2E_COMPOSITOR:-sway}" == weston ]]; then
+  start_weston
+else
+  start_sway
+  start_seat_keyboard
+fi
+start_session_bus
+start_accessibility_bus
+
+"$@" &
+command_group=$!
+started_groups+=("$command_group")
+set +e
+wait "$command_group"
+status=$?
+set -e
+exit "$status"

@@ -1,0 +1,66 @@
+# Helpers for the tests inside with-wayland-session.sh: the programs' helpers with the
+# clipboard read and set through wl-clipboard, and the native Wayland applications.
+# Source after the harness library:
+#   source "$(dirname "$0")/../harness/lib.sh"; source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../programs/programs_lib.sh"
+
+# wl-paste: --no-newline keeps the text byte for byte.
+clipboard_text() { wl-paste --no-newline 2>/dev/null; }
+clipboard_is() { [[ "$(clipboard_text; echo x)" == "$1x" ]]; }
+clipboard_targets() { wl-paste --list-types 2>/dev/null; }
+
+# Copies $1 as another program would; wl-copy forks a server that lives until someone else
+# takes the selection.
+set_clipboard_elsewhere() {
+  printf '%s' "$1" | without_inkpress_input wl-copy -t 'text/plain;charset=utf-8'
+  e2e_wait_until "wl-copy to own the clipboard" clipboard_is "$1"
+}
+
+# Runs CMD without our end of inkpress's input: a server it leaves behind (wl-copy forks one)
+# would otherwise keep inkpress from ever seeing the end of its input.
+without_inkpress_input() {
+  if [[ -n "${INKPRESS_IN:-}" ]]; then
+    eval '"$@"' "${INKPRESS_IN}>&-"
+  else
+    "$@"
+  fi
+}
+
+# Starts the test text window with ARGS as a native Wayland client and waits until it reports
+# itself mapped and focused. Sets TEXTWIN_PID; the window is closed when the test ends.
+e2e_start_wayland_textwin() {
+  local out="$e2e_temp_dir/textwin.$RANDOM.out"
+  : >"$out"
+  GDK_BACKEND=wayland "${E2E_TEXTWIN:?E2E_TEXTWIN names the e2e_textwin program}" "$@" >"$out" &
+  TEXTWIN_PID=$!
+  e2e_cleanup_pids+=("$TEXTWIN_PID")
+  e2e_wait_until "the text window to be ready" grep -qx ready "$out"
+}
+
+# The app_id of the window sway focuses.
+focused_app_id() {
+  swaymsg -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("focused"):
+        print(node.get("app_id") or "")
+        return True
+    return any(walk(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+walk(json.load(sys.stdin))'
+}
+focused_app_is() { [[ "$(focused_app_id)" == "$1" ]]; }
+
+# Presses KEY with MODIFIERS (a JSON array) through a second, short-lived inkpress.
+press_with_inkpress() {
+  printf '{"type":"execute","actions":[{"type":"key_press","key":"%s","modifiers":%s}]}\n' "$1" "$2" |
+    "$inkpress_bin" >"$e2e_temp_dir/press.out" 2>>"$e2e_temp_dir/press.log"
+  grep -q '"success":true' "$e2e_temp_dir/press.out" ||
+    e2e_fail "key press failed: $(cat "$e2e_temp_dir/press.out")"
+}
+
+# Seconds of the day at which inkpress logged the last line containing TEXT.
+log_time_of() {
+  grep -F -- "$1" "$INKPRESS_LOG" | tail -n1 |
+    sed -n 's/^\[\([0-9]*\):\([0-9]*\):\([0-9.]*\)\].*/\1 \2 \3/p' |
+    awk '{ printf "%.3f\n", $1 * 3600 + $2 * 60 + $3 }'
+}
