@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 // clang-format on
 #include <spng.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -550,6 +551,16 @@ TEST(ClipboardInstance, NoDisplayIsReportedAsUnsupported) {
   EXPECT_EQ(child.wait(), 0);
 }
 
+// Without its wake-up pipe the serving thread would not notice a setter until some X event
+// came along, and every set would wait out its time limit: refuse to start instead.
+TEST(ClipboardInstance, MissingWakeUpPipeIsReportedNotWaitedOut) {
+  Child child({self_path(), "--few-descriptors"}, environment());
+  auto line = child.read_line();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind("cannot prepare the clipboard's serving thread: ", 0), 0u) << *line;
+  EXPECT_EQ(child.wait(), 0);
+}
+
 TEST(ClipboardInstance, LosingTheXServerEndsClipboardWorkNotTheProcess) {
   std::optional<Child> server;
   server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"},
@@ -603,6 +614,17 @@ int report_instance() {
   return 0;
 }
 
+// Room for the display connection but not for the two ends of a pipe.
+int instance_with_few_descriptors() {
+  const int lowest_free = dup(STDIN_FILENO);
+  close(lowest_free);
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(lowest_free + 2);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+  return report_instance();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -610,6 +632,9 @@ int main(int argc, char** argv) {
     return own_and_persist(argv[2], argv[3]);
   }
   if (argc == 2 && std::strcmp(argv[1], "--instance") == 0) return report_instance();
+  if (argc == 2 && std::strcmp(argv[1], "--few-descriptors") == 0) {
+    return instance_with_few_descriptors();
+  }
   if (argc == 2 && std::strcmp(argv[1], "--survive-server-loss") == 0) {
     return survive_server_loss();
   }
