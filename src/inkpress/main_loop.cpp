@@ -1,11 +1,13 @@
 #include "inkpress/main_loop.h"
 
-#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "inkpress/json_reader.h"
+#include "inkpress/line_reader.h"
 #include "inkpress/protocol.h"
 #include "inkpress/sequence.h"
+#include "inkpress/stop_signals.h"
 
 namespace inkpress {
 namespace {
@@ -34,43 +36,48 @@ struct RequestHandler {
   void operator()(TestAccessibility&) const { test_accessibility(platform); }
 };
 
-// Reads one line into `line` without its line end (LF, or CR LF). False at the end of input
-// or on a read failure.
-bool read_line(std::FILE* in, char*& buffer, std::size_t& capacity, std::string_view& line) {
-  const ssize_t length = getline(&buffer, &capacity, in);
-  if (length < 0) return false;
-  auto size = static_cast<std::size_t>(length);
-  if (size > 0 && buffer[size - 1] == '\n') {
-    --size;
-    if (size > 0 && buffer[size - 1] == '\r') --size;
+// A request that runs out of memory fails alone; whatever it allocated is gone by now, and the
+// process goes on serving the next one.
+void answer_out_of_memory() {
+  try {
+    log_line("Request failed: out of memory");
+    send_message(Done{false, "out of memory"});
+  } catch (const std::bad_alloc&) {
   }
-  line = std::string_view(buffer, size);
-  return true;
 }
 
 }  // namespace
 
 void handle_request_line(std::string_view line, Platform& platform) {
-  auto request = decode_request(line);
-  if (!request) {
-    send_message(Done{false, "Parse error: " + request.error()});
-    return;
+  try {
+    auto request = decode_request(line);
+    if (!request) {
+      send_message(Done{false, "Parse error: " + request.error()});
+      return;
+    }
+    std::visit(RequestHandler{platform}, request.value());
+  } catch (const std::bad_alloc&) {
+    answer_out_of_memory();
   }
-  std::visit(RequestHandler{platform}, request.value());
 }
 
 int run_main_loop(std::FILE* in, Platform& platform) {
   flockfile(in);
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
+  LineReader reader(fileno(in), stop_signal_fd());
   std::string_view line;
-  while (read_line(in, buffer, capacity, line)) {
+  for (;;) {
+    const LineReader::Status status = reader.next(line);
+    if (status == LineReader::Status::OutOfMemory) {
+      answer_out_of_memory();
+      continue;
+    }
+    if (status != LineReader::Status::Line || stop_requested()) break;
     // A line that is not text ends the conversation like a failed read.
     if (!json::is_valid_utf8(line)) break;
     if (line.empty()) continue;
     handle_request_line(line, platform);
+    reader.release_large_buffer();
   }
-  std::free(buffer);
   funlockfile(in);
   return 0;
 }

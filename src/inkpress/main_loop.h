@@ -9,8 +9,10 @@
 
 namespace inkpress {
 
-// Serves requests read from `in` until it ends, fails, or yields a line that is not UTF-8.
-// Returns the process's exit status, which is always 0.
+// Serves requests read from `in` (straight from its descriptor) until it ends, fails, yields a
+// line that is not UTF-8, or a termination signal arrives (see stop_signals.h). A request that
+// runs out of memory is answered "out of memory" and the loop goes on. Returns the process's
+// exit status, which is always 0.
 int run_main_loop(std::FILE* in, Platform& platform);
 
 // Answers one non-empty request line (without its line end).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +16,11 @@ BreakableLock<ClipboardRestoreState>& CLIPBOARD_RESTORE_STATE =
 std::atomic<std::uint64_t> CLIPBOARD_RESTORE_GENERATION{0};
 
 namespace {
+
+std::mutex& write_turn_mutex() {
+  static auto* mutex = new std::mutex;  // never destroyed, like the record
+  return *mutex;
+}
 
 struct TakenTexts {
   std::optional<RestoreTexts> clipboard;
@@ -41,6 +47,20 @@ std::optional<TakenTexts> take_record(std::uint64_t generation) {
   state = ClipboardRestoreState{};
   if (!taken.clipboard && !taken.primary) return std::nullopt;
   return taken;
+}
+
+// A newer request scheduled after this thread took its record: that request saved the selection
+// while this thread's paste was still on it, so the text from before the chain goes to its
+// record instead.
+void hand_over_to_newer_schedule(TakenTexts& texts) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  if (guard.broken()) return;
+  ClipboardRestoreState& state = guard.value();
+  if (state.generation == 0) return;
+  if (texts.clipboard && state.saved_text) state.saved_text = std::move(texts.clipboard->saved);
+  if (texts.primary && state.saved_primary_text) {
+    state.saved_primary_text = std::move(texts.primary->saved);
+  }
 }
 
 // `what` names the selection in the log ("clipboard", "primary selection").
@@ -88,6 +108,13 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
     auto texts = take_record(generation);
     if (!texts) return;
     clock.sleep_ms(kRestoreSettleMs);
+    // From here to the end of the write no request of ours touches the clipboard, and a request
+    // that pasted meanwhile has scheduled already: the newest schedule decides.
+    ClipboardWriteTurn turn(clock);
+    if (CLIPBOARD_RESTORE_GENERATION.load() != generation) {
+      hand_over_to_newer_schedule(*texts);
+      return;
+    }
     restore_if_unchanged(*texts, platform);
   } catch (...) {
   }
@@ -136,6 +163,14 @@ void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
     std::fflush(stderr);
     std::abort();
   }
+}
+
+ClipboardWriteTurn::ClipboardWriteTurn(Clock& clock) {
+  while (!write_turn_mutex().try_lock()) clock.sleep_ms(kWriteTurnRetryMs);
+}
+
+ClipboardWriteTurn::~ClipboardWriteTurn() {
+  write_turn_mutex().unlock();
 }
 
 void with_clipboard_restore_state(const std::function<void(ClipboardRestoreState&)>& body) {

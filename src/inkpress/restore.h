@@ -73,6 +73,22 @@ extern std::atomic<std::uint64_t> CLIPBOARD_RESTORE_GENERATION;
 
 inline constexpr std::uint64_t kRestoreIdleMs = 650;    // before the record is examined
 inline constexpr std::uint64_t kRestoreSettleMs = 250;  // before the clipboard is compared
+// How often a writer that finds the clipboard busy looks again.
+inline constexpr std::uint64_t kWriteTurnRetryMs = 5;
+
+// The process's turn at writing the clipboard. A request that writes the clipboard holds it from
+// before it reads the text to restore until its own restore is scheduled; a restore thread holds
+// it from its last look at the newest schedule until its write is done. So a restore never lands
+// between a newer paste's write and that paste's schedule, however long either write takes.
+// Waiting for the turn goes through the clock (a short retry), never a blocking lock, so it
+// runs on virtual time in tests like every other pause.
+class ClipboardWriteTurn {
+ public:
+  explicit ClipboardWriteTurn(Clock& clock);
+  ~ClipboardWriteTurn();
+  ClipboardWriteTurn(const ClipboardWriteTurn&) = delete;
+  ClipboardWriteTurn& operator=(const ClipboardWriteTurn&) = delete;
+};
 
 // Records the two texts and starts a detached restore thread. A restore still pending from an
 // earlier request keeps its saved text, so a chain of quick pastes restores the text from before

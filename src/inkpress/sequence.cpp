@@ -112,12 +112,14 @@ struct RequestContext {
   Platform& platform;
   Clock& clock;
   bool restores_text = false;  // whether the request puts earlier texts back afterwards
-  std::optional<std::string> last_pasted_text{};
+  // The last paste_text actions run (the last one that went to the primary selection too);
+  // their texts stay in the actions until the restore takes them.
+  PasteText* last_paste = nullptr;
+  PasteText* last_primary_paste = nullptr;
   // Opened at the first paste whose shortcut may read the primary selection.
   std::unique_ptr<Clipboard> primary{};
   std::unique_ptr<Clipboard> both{};
   std::optional<std::string> saved_primary_text{};
-  std::optional<std::string> last_primary_text{};
 };
 
 // Where a paste puts its content: the clipboard, and the primary selection as well when the
@@ -220,19 +222,21 @@ struct ActionRunner {
   MaybeError operator()(const KeyPress& action) const {
     return KeyPressRun(action, index, context).run();
   }
-  MaybeError operator()(const PasteText& action) const {
+  MaybeError operator()(PasteText& action) const {
     pause(context.clock, action.wait_before_ms);
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_text", target.error());
     // Recorded before the paste: even a failed paste may have changed the clipboard.
-    context.last_pasted_text = action.text;
-    if (*target != &context.clipboard) context.last_primary_text = action.text;
+    context.last_paste = &action;
+    if (*target != &context.clipboard) context.last_primary_paste = &action;
+    const auto session = context.platform.lock_session();
     return paste_text(action.text, action.html, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(const PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_image", target.error());
+    const auto session = context.platform.lock_session();
     return paste_image(action.base64_data, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(const Wait& action) const {
@@ -250,6 +254,12 @@ bool restores_clipboard(const std::vector<SequenceAction>& actions) {
          !has([](const SequenceAction& a) { return std::holds_alternative<PasteImage>(a); });
 }
 
+bool writes_clipboard(const std::vector<SequenceAction>& actions) {
+  return std::any_of(actions.begin(), actions.end(), [](const SequenceAction& a) {
+    return std::holds_alternative<PasteText>(a) || std::holds_alternative<PasteImage>(a);
+  });
+}
+
 std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& actions,
                                            Clipboard& clipboard) {
   if (!restores_clipboard(actions)) return std::nullopt;
@@ -264,16 +274,26 @@ std::optional<RestoreTexts> restore_texts(std::optional<std::string>& saved,
   return RestoreTexts{std::move(*saved), std::move(*expected)};
 }
 
+// The pasted texts leave their actions here (copied only when one text went to both selections).
 void schedule_restore(std::optional<std::string> saved_text, RequestContext& context) {
-  auto clipboard = restore_texts(saved_text, context.last_pasted_text);
-  auto primary = restore_texts(context.saved_primary_text, context.last_primary_text);
+  std::optional<std::string> last_primary_text, last_pasted_text;
+  if (context.last_primary_paste != nullptr) {
+    last_primary_text = context.last_primary_paste == context.last_paste
+                            ? context.last_primary_paste->text
+                            : std::move(context.last_primary_paste->text);
+  }
+  if (context.last_paste != nullptr) last_pasted_text = std::move(context.last_paste->text);
+  auto clipboard = restore_texts(saved_text, last_pasted_text);
+  auto primary = restore_texts(context.saved_primary_text, last_primary_text);
   if (clipboard || primary) {
     schedule_selection_restore(std::move(clipboard), std::move(primary), context.platform);
   }
 }
 
-MaybeError run_actions(const std::vector<SequenceAction>& actions, Clipboard& clipboard,
+MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
+  std::optional<ClipboardWriteTurn> write_turn;
+  if (writes_clipboard(actions)) write_turn.emplace(platform.clock());
   std::optional<std::string> saved_text = read_saved_text(actions, clipboard);
   RequestContext context{.clipboard = clipboard,
                          .synthesizer = synthesizer,

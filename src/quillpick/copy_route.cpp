@@ -4,6 +4,7 @@
 #include "quillpick/file_path_capture.h"
 #include "quillpick/pasteboard_services.h"
 #include "quillpick/rich_text.h"
+#include "quillpick/termination.h"
 #include "quillpick/unicode_text.h"
 
 namespace quillpick {
@@ -25,9 +26,12 @@ class CopyCapture {
         pasteboard_(platform.general_pasteboard()) {}
 
   std::optional<ClipboardCaptureResult> run() {
+    const std::unique_ptr<SessionLock> session = platform_.lock_session();
     saved_ = pasteboard_->string_for_type(PasteboardType::String);
+    if (termination_requested()) return std::nullopt;
     waitForModifierKeysReleased(platform_);
     clock_.sleep_seconds(kBeforeClearSeconds);
+    if (termination_requested()) return std::nullopt;
     pasteboard_->clear_contents();
     if (!sendCopyShortcut()) {
       if (saved_) restorePlainText(*pasteboard_, *saved_);
@@ -35,6 +39,7 @@ class CopyCapture {
     }
     logLine(log_, "CGEvent: Sent Cmd+C");
     clock_.sleep_seconds(kAfterKeystrokeSeconds);
+    if (termination_requested()) return stopAndRestore();
     std::vector<std::string> paths = getFilePathsFromClipboard(log_, *pasteboard_);
     if (!paths.empty()) return filePathResult(std::move(paths));
     return textResult();
@@ -65,6 +70,15 @@ class CopyCapture {
     return true;
   }
 
+  std::optional<ClipboardCaptureResult> stopAndRestore() {
+    logLine(log_, "CGEvent: Stopped by a termination request");
+    if (saved_) {
+      restorePlainText(*pasteboard_, *saved_);
+      logLine(log_, "CGEvent: Restored original clipboard");
+    }
+    return std::nullopt;
+  }
+
   ClipboardCaptureResult filePathResult(std::vector<std::string> paths) {
     logLine(log_, "CGEvent: Got " + std::to_string(paths.size()) + " file path(s)");
     restoreAfterCapture();
@@ -73,6 +87,7 @@ class CopyCapture {
 
   std::optional<ClipboardCaptureResult> textResult() {
     for (int attempt = 1; attempt <= kTextAttempts; ++attempt) {
+      if (termination_requested()) return stopAndRestore();
       std::optional<std::string> text = pasteboard_->string_for_type(PasteboardType::String);
       if (text && !text->empty()) return withHtml(attempt, std::move(*text));
       clock_.sleep_seconds(kBetweenAttemptsSeconds);

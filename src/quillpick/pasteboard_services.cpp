@@ -1,14 +1,20 @@
 #include "quillpick/pasteboard_services.h"
 
+#include <algorithm>
+
 namespace quillpick {
 
 std::string formatTypeList(const std::vector<std::string>& types) {
+  const std::size_t shown = std::min(types.size(), kLoggedTypesLimit);
   std::string out = "[";
-  for (std::size_t i = 0; i < types.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) out += ", ";
     out += '"';
     out += types[i];
     out += '"';
+  }
+  if (shown < types.size()) {
+    out += ", ... (" + std::to_string(types.size()) + " types)";
   }
   out += ']';
   return out;

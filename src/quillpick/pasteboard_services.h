@@ -10,7 +10,13 @@
 
 namespace quillpick {
 
-// ["a", "b"] as the types line shows it; an empty list gives [].
+// Types shown in a log line; a longer list ends with the total count instead, so an owner that
+// offers thousands of made-up types cannot blow a log line up (a host reading our answers
+// before our log could stall on a full pipe).
+inline constexpr std::size_t kLoggedTypesLimit = 20;
+
+// ["a", "b"] as the types line shows it; an empty list gives []. Beyond kLoggedTypesLimit:
+// ["t1", ..., "t20", ... (N types)].
 std::string formatTypeList(const std::vector<std::string>& types);
 
 // Puts `text` back as the pasteboard's only content: clear, then set the plain text.

@@ -5,12 +5,14 @@
 
 #include "inkpress/main_loop.h"
 #include "inkpress/platform/platform.h"
+#include "inkpress/stop_signals.h"
 
 int main() {
   // A host that goes away must not kill us mid-request; writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
-  // Requests can be many megabytes long; read them in large chunks.
-  std::setvbuf(stdin, nullptr, _IOFBF, 1 << 16);
+  // Termination requests end the loop the way the end of input does, so held keys come up and
+  // the clipboard is handed on before the process exits.
+  inkpress::install_stop_signals();
   auto platform = inkpress::make_platform();
   const int status = inkpress::run_main_loop(stdin, *platform);
   // Deferred clipboard restores may still be sleeping on their own threads; they end with the

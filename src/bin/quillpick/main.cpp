@@ -4,7 +4,10 @@
 
 #include "quillpick/command_line.h"
 #include "quillpick/platform/platform.h"
+#include "quillpick/termination.h"
 
 int main(int argc, char** argv) {
+  // Told to stop mid-copy, quillpick still puts the user's clipboard back before it ends.
+  quillpick::install_termination_requests();
   return quillpick::runCommandLine(argc, argv, quillpick::make_platform, stdout);
 }

@@ -87,7 +87,13 @@ std::optional<std::string> plain_text_to_utf8(std::string_view type, std::string
     if (is_ascii(bytes)) return bytes;
     return std::nullopt;
   }
-  if (type == kUtf8String || utf8::is_valid(bytes)) return bytes;
+  // Text labelled UTF-8 that is not is damaged, and no text at all: written back, it would
+  // spread the damage.
+  if (type == kUtf8String) {
+    if (utf8::is_valid(bytes)) return bytes;
+    return std::nullopt;
+  }
+  if (utf8::is_valid(bytes)) return bytes;
   return latin1_to_utf8(bytes);
 }
 

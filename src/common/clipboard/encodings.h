@@ -13,8 +13,8 @@ std::optional<std::string> utf8_to_latin1(std::string_view utf8);
 std::string latin1_to_utf8(std::string_view latin1);
 
 // Plain text as an owner sent it, labelled `type`, as UTF-8: STRING is Latin-1; of
-// COMPOUND_TEXT only pure ASCII is read (nothing otherwise); anything else is taken as UTF-8
-// when it is valid UTF-8 (or labelled UTF8_STRING), else as Latin-1.
+// COMPOUND_TEXT only pure ASCII is read (nothing otherwise); UTF8_STRING must be valid UTF-8
+// (nothing otherwise); anything else is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
 std::optional<std::string> plain_text_to_utf8(std::string_view type, std::string bytes);
 
 // HTML as owners send it: UTF-8 (a BOM is dropped) or UTF-16 with a BOM, converted to UTF-8.

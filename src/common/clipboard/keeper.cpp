@@ -22,8 +22,16 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Normally a few tens of milliseconds; the limit only bounds a keeper that hangs, and leaves
-// room for a loaded machine to start a process and pass it megabytes.
+// room for a loaded machine to start a process and pass it megabytes. Large content gets more:
+// the keeper has to read it and build its own copy before it can take the clipboard, so the
+// limit grows with the size (hundreds of megabytes take many seconds on a busy machine).
 constexpr auto kHandoverTimeout = std::chrono::milliseconds(1500);
+constexpr std::size_t kHandoverBytesPerSecond = std::size_t{8} << 20;
+
+std::chrono::milliseconds handover_limit(std::size_t payload_size) {
+  return kHandoverTimeout +
+         std::chrono::milliseconds(payload_size * 1000 / kHandoverBytesPerSecond);
+}
 
 std::string system_error(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
@@ -123,7 +131,7 @@ std::optional<std::string> find_keeper() {
 
 MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std::string>& arguments,
                           const std::string& payload) {
-  const auto deadline = SteadyClock::now() + kHandoverTimeout;
+  const auto deadline = SteadyClock::now() + handover_limit(payload.size());
   if (access(keeper_path.c_str(), X_OK) != 0) {
     return "no clipboard keeper program at " + keeper_path;
   }

@@ -11,7 +11,8 @@
 //   3. The keeper reads everything, forks away from its parent (which the program reaps),
 //      takes the clipboard only if the program still owns it (or nobody does), and writes
 //      one byte: kKeeperOwns or kKeeperDeclined.
-//   4. The program waits for that byte, never longer than the hand-over timeout.
+//   4. The program waits for that byte, never longer than the hand-over timeout (1.5 s plus
+//      one second for every 8 MiB of payload).
 
 #include <chrono>
 #include <optional>

@@ -1,10 +1,12 @@
 #include "common/x11/clipboard.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -77,10 +79,16 @@ class LocalSource : public Source {
 
 class RemoteSource : public Source {
  public:
-  RemoteSource(selection::Requestor& requestor, Deadline deadline)
-      : requestor_(requestor), deadline_(deadline) {}
+  // A source whose owner is known to be stalled fails every read at once.
+  RemoteSource(selection::Requestor& requestor, Deadline deadline, bool owner_stalled)
+      : requestor_(requestor), deadline_(deadline), stalled_(owner_stalled) {}
+
+  // Whether a transfer of this source ran out of time.
+  bool timed_out() const { return timed_out_; }
+
   Result<Offered> offered() override {
-    Conversion conversion = requestor_.convert(std::string(clipboard::kTargets), deadline_);
+    if (stalled_) return fail(std::string(Clipboard::kStalledOwnerError));
+    Conversion conversion = convert(clipboard::kTargets);
     switch (conversion.outcome) {
       case Conversion::Outcome::NoOwner:
         return Offered(std::vector<std::string>{});
@@ -94,9 +102,16 @@ class RemoteSource : public Source {
     return Offered(atom_names(conversion.items));
   }
   Fetched fetch(std::string_view target) override {
-    Conversion conversion = requestor_.convert(std::string(target), deadline_);
+    if (stalled_)
+      return {Fetched::Kind::Failed, {}, {}, std::string(Clipboard::kStalledOwnerError)};
+    Conversion conversion = convert(target);
     switch (conversion.outcome) {
       case Conversion::Outcome::Data:
+        // Content comes as bytes; 32-bit items are no form of it (a text read that way would
+        // come out empty, and be written back as such).
+        if (conversion.format == 32) {
+          return {Fetched::Kind::Absent, {}, {}, "the clipboard owner sent 32-bit items"};
+        }
         return {Fetched::Kind::Data, std::move(conversion.type), std::move(conversion.bytes), {}};
       case Conversion::Outcome::NoOwner:
         return {Fetched::Kind::Absent, {}, {}, "nobody owns the clipboard"};
@@ -132,8 +147,17 @@ class RemoteSource : public Source {
     return result;
   }
 
+  Conversion convert(std::string_view target) {
+    Conversion conversion =
+        requestor_.convert(std::string(target), deadline_, Clipboard::kMaxReadBytes);
+    if (conversion.timed_out) timed_out_ = stalled_ = true;
+    return conversion;
+  }
+
   selection::Requestor& requestor_;
   Deadline deadline_;
+  bool stalled_;
+  bool timed_out_ = false;
 };
 
 bool contains(const Offered& offered, std::string_view target) {
@@ -263,12 +287,28 @@ class ClipboardImpl {
       }
     }
     if (!result) {
+      const std::uint64_t changes = ownership_changes_.load();
       RemoteSource remote(*requestor,
-                          deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs)));
+                          deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs)),
+                          is_stalled(owner, changes));
       result.emplace(read(remote));
+      if (remote.timed_out()) mark_stalled(owner, changes);
     }
     give_back(std::move(requestor));
     return std::move(*result);
+  }
+
+  // Ownerships are told apart by the owner's window and the count of ownership changes seen;
+  // without the XFixes extension nothing counts them and no owner is taken for stalled.
+  bool is_stalled(Window owner, std::uint64_t changes) {
+    std::lock_guard lock(mutex_);
+    return stalled_ && stalled_->owner == owner && stalled_->changes == changes;
+  }
+
+  void mark_stalled(Window owner, std::uint64_t changes) {
+    if (fixes_event_base_ < 0) return;
+    std::lock_guard lock(mutex_);
+    stalled_ = StalledOwnership{owner, changes};
   }
 
   bool owned_by_us() {
@@ -306,9 +346,23 @@ class ClipboardImpl {
         connection_(std::move(connection)),
         owner_(std::make_unique<selection::Owner>(connection_, selection_name(selection))),
         wake_{wake[0], wake[1]} {
+    watch_ownership_changes();
     XFlush(connection_.display());
     thread_ = std::thread([this] { serve(); });
     thread_.detach();
+  }
+
+  // Every change of the selection's owner, also to the same window anew, reaches the serving
+  // thread as an XFixes event.
+  void watch_ownership_changes() {
+    Display* display = connection_.display();
+    int event_base = 0, error_base = 0;
+    if (!XFixesQueryExtension(display, &event_base, &error_base)) return;
+    fixes_event_base_ = event_base;
+    XFixesSelectSelectionInput(
+        display, DefaultRootWindow(display), connection_.atom(selection_name(selection_)),
+        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+            XFixesSelectionClientCloseNotifyMask);
   }
 
   void wake_serving_thread() {
@@ -324,6 +378,10 @@ class ClipboardImpl {
       while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (fixes_event_base_ >= 0 && event.type == fixes_event_base_ + XFixesSelectionNotify) {
+          ++ownership_changes_;
+          continue;
+        }
         owner_->handle(event);
       }
       publish();
@@ -435,7 +493,16 @@ class ClipboardImpl {
   std::thread thread_;
   const int wake_[2];
 
+  int fixes_event_base_ = -1;
+  std::atomic<std::uint64_t> ownership_changes_{0};
+
+  struct StalledOwnership {
+    Window owner;
+    std::uint64_t changes;
+  };
+
   std::mutex mutex_;
+  std::optional<StalledOwnership> stalled_;
   std::deque<std::shared_ptr<Acquisition>> requests_;
   std::shared_ptr<const Content> published_;
   bool serving_lost_ = false;

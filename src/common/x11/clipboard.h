@@ -53,14 +53,25 @@ class Clipboard {
   MaybeError clear();
 
   // --- Requestor side -----------------------------------------------------------------------
-  // Every read has one deadline for its whole transfer, INCR included (kReadTimeoutMs). While
-  // we own the selection the answer comes from our own content without a transfer.
+  // Every read has one deadline for its whole transfer, INCR included (kReadTimeoutMs), that
+  // no owner can extend, however fast it sends. While we own the selection the answer comes
+  // from our own content without a transfer.
   static constexpr int kReadTimeoutMs = 2000;
+  // A transfer of more than this many bytes is a failed read (its error text gives the size
+  // seen), never part of the content: it bounds what a read can make us hold in memory.
+  // It is also the largest content the keeper takes over at exit.
+  static constexpr std::size_t kMaxReadBytes = std::size_t{512} << 20;
+  // An owner that let a read time out is not asked again while it keeps that ownership: later
+  // reads fail at once with this text, until the selection changes hands (or the same window
+  // takes it anew). So a hung application costs one timeout, not one per read.
+  static constexpr std::string_view kStalledOwnerError =
+      "the clipboard owner did not answer an earlier request and is not asked again";
 
   // Target names offered now (TARGETS); empty when nobody owns the selection.
   Result<std::vector<std::string>> targets();
   // Plain text as UTF-8: UTF8_STRING, else text/plain;charset=utf-8, else STRING (Latin-1,
-  // converted), else TEXT or text/plain. kNoTextError when none of them is offered.
+  // converted), else TEXT or text/plain. kNoTextError when none of them is offered, or what is
+  // offered is not text (UTF8_STRING that is not UTF-8, data in 32-bit items).
   Result<std::string> read_text();
   // text/html as UTF-8 (UTF-16 with a byte-order mark is converted); nothing when not offered.
   Result<std::optional<std::string>> read_html();

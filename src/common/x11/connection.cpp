@@ -140,7 +140,10 @@ bool wait_for_event(Display* display, XEvent& event, Deadline deadline,
                     const std::function<bool(const XEvent&)>& wanted,
                     const std::function<void(const XEvent&)>& other) {
   for (;;) {
+    // The deadline is looked at before every event: a peer that keeps the queue full (an owner
+    // pouring out chunks) must not be able to extend it.
     while (XPending(display) > 0) {
+      if (SteadyClock::now() >= deadline) return false;
       XNextEvent(display, &event);
       if (wanted(event)) return true;
       if (other) other(event);

@@ -81,8 +81,8 @@ class ErrorTrap {
 void wait_readable(Display* display, Deadline deadline, int wake_fd = -1);
 
 // Handles queued events until one satisfies `wanted` (copied into `event`) or the deadline
-// passes or the connection is lost (false). Events that do not match go to `other` when
-// given, else are dropped.
+// passes (checked before every event, queued ones included) or the connection is lost (false).
+// Events that do not match go to `other` when given, else are dropped.
 bool wait_for_event(Display* display, XEvent& event, Deadline deadline,
                     const std::function<bool(const XEvent&)>& wanted,
                     const std::function<void(const XEvent&)>& other = {});

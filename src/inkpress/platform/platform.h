@@ -106,6 +106,14 @@ class KeyboardSynthesizer {
   virtual bool paste_shortcut_reads_primary() { return false; }
 };
 
+// Held while a paste of ours goes from its clipboard write to the release of its shortcut, so
+// another of our processes in the same desktop session does not write the clipboard or press
+// keys in between. Released when destroyed.
+class SessionLock {
+ public:
+  virtual ~SessionLock() = default;
+};
+
 // The set of components one process uses. open_clipboard may be called from any thread.
 class Platform {
  public:
@@ -119,6 +127,9 @@ class Platform {
     return fail("this system has no primary selection");
   }
   virtual Clock& clock() = 0;
+  // Waits a bounded time for the session's lock; nullptr where there is none to take. After the
+  // bound the paste goes ahead without it.
+  virtual std::unique_ptr<SessionLock> lock_session() { return nullptr; }
   // Called once right before the process ends (it ends without running destructors, so
   // restore threads never see their platform destroyed). A backend keeps here what must
   // outlive the process, such as clipboard content that only a live owner can serve.

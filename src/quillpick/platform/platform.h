@@ -190,6 +190,14 @@ class RichText {
 };
 
 // Everything one run uses.
+// Held while quillpick's copy route runs, from saving the clipboard to restoring it, so another
+// of our processes in the same desktop session does not press keys or write the clipboard in
+// between. Released when destroyed.
+class SessionLock {
+ public:
+  virtual ~SessionLock() = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -201,6 +209,9 @@ class Platform {
   virtual WorkQueue& queue() = 0;
   virtual SystemLog& system_log() = 0;
   virtual RichText& rich_text() = 0;
+  // Waits a bounded time for the session's lock; nullptr where there is none to take. After the
+  // bound the copy goes ahead without it.
+  virtual std::unique_ptr<SessionLock> lock_session() { return nullptr; }
 };
 
 // The backend selected at build time.

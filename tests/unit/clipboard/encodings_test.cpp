@@ -16,6 +16,8 @@ TEST(PlainText, OwnersBytesBecomeUtf8ByTheirType) {
   };
   const Case cases[] = {
       {"UTF8_STRING", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"UTF8_STRING", "ok\xFF\xFE", std::nullopt},  // damaged: no text, not Latin-1 either
+      {"UTF8_STRING", "\xC0\x80", std::nullopt},    // an overlong NUL
       {"STRING", "caf\xE9", "caf\xC3\xA9"},
       {"TEXT", "caf\xC3\xA9", "caf\xC3\xA9"},  // valid UTF-8 is taken as it is
       {"TEXT", "caf\xE9", "caf\xC3\xA9"},      // else as Latin-1

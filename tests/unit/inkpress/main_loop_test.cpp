@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +253,177 @@ TEST(Program, HugeLineIsAnsweredWithinBoundedMemory) {
   EXPECT_TRUE(exited_with_zero(result.status));
   // The line itself, its reading buffer's growth, and headroom for a sanitizer's bookkeeping.
   EXPECT_LT(result.max_rss_kb, static_cast<long>(6 * kTextSize / 1024));
+}
+
+// The program started for a conversation: requests written and answers read one at a time.
+class Conversation {
+ public:
+  // address_space_mb > 0 limits the program's address space (RLIMIT_AS).
+  explicit Conversation(std::size_t address_space_mb = 0) {
+    int in_pipe[2];
+    int out_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (address_space_mb > 0) {
+        const rlim_t bytes = static_cast<rlim_t>(address_space_mb) << 20;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      dup2(in_pipe[0], 0);
+      dup2(out_pipe[1], 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      char* argv[] = {const_cast<char*>(INKPRESS_PATH), nullptr};
+      execv(INKPRESS_PATH, argv);
+      _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    in_ = in_pipe[1];
+    out_ = out_pipe[0];
+  }
+  ~Conversation() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  bool write(const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t n = ::write(in_, text.data() + written, text.size() - written);
+      if (n <= 0) return false;
+      written += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  void close_input() {
+    close(in_);
+    in_ = -1;
+  }
+
+  // The next answer line, or nothing when none came within `limit`.
+  std::optional<std::string> answer(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto feed = buffered_.find('\n');
+      if (feed != std::string::npos) {
+        std::string line = buffered_.substr(0, feed);
+        buffered_.erase(0, feed + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{out_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+        return std::nullopt;
+      }
+      char chunk[4096];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffered_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The exit status once the program ended within `limit`.
+  std::optional<int> exit_status(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!status_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+  }
+
+  // Resident memory now, from /proc.
+  long resident_kb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buffered_;
+  std::optional<int> status_;
+};
+
+std::string paste_request(std::size_t text_size) {
+  std::string line = R"({"type":"execute","actions":[{"type":"paste_text","text":")";
+  line.append(text_size, 'a');
+  line += "\",\"wait_before_ms\":0}]}\n";
+  return line;
+}
+
+const std::string kPing = "{\"type\":\"ping\"}\n";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(Program, GivesALargeLineBufferBackAfterItsRequest) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer holds freed memory in quarantine";
+  Conversation program;
+  ASSERT_TRUE(program.write(paste_request(100'000'000)));
+  ASSERT_TRUE(program.answer());  // whatever the display says; the line has been handled
+  ASSERT_TRUE(program.write(kPing));
+  ASSERT_EQ(program.answer(), kPong);
+  EXPECT_LT(program.resident_kb(), 40'000);
+  program.close_input();
+  EXPECT_EQ(program.exit_status(), 0);
+}
+
+TEST(Program, RequestThatRunsOutOfMemoryFailsAloneAndTheProcessGoesOn) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more than the limit allows";
+  struct Case {
+    const char* name;
+    std::size_t text_size;
+  };
+  // The first line does not even fit while it is read; the second fits, its decoded text not.
+  const Case cases[] = {{"line too large to read", 200'000'000},
+                        {"text too large to decode", 120'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conversation program(/*address_space_mb=*/256);
+    std::thread writer([&] { program.write(paste_request(c.text_size) + kPing); });
+    EXPECT_EQ(program.answer(), R"({"type":"done","success":false,"error":"out of memory"})");
+    EXPECT_EQ(program.answer(), kPong);
+    writer.join();
+    program.close_input();
+    EXPECT_EQ(program.exit_status(), 0);
+  }
+}
+
+// Signals during a request are covered end to end, where requests can run.
+TEST(Program, TerminationSignalsEndTheProgramWithStatusZero) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    Conversation program;
+    ASSERT_TRUE(program.write(kPing));
+    ASSERT_EQ(program.answer(), kPong);
+    kill(program.pid(), signal_number);
+    EXPECT_EQ(program.exit_status(), 0);
+  }
 }
 
 }  // namespace

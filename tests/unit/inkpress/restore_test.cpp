@@ -132,6 +132,38 @@ TEST_F(RestoreTest, QuickPastesRestoreTheTextFromBeforeTheFirst) {
                           "window)"));
 }
 
+// A restore whose write takes long (a large text) must not land over a paste made meanwhile.
+TEST_F(RestoreTest, SlowRestoreWriteNeverLandsOverANewerPaste) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"one"}), std::nullopt);
+  const auto first_schedule = clock().elapsed_ms();
+  fake_.delay_background_writes(800);
+
+  // The restore compares at 900 ms and is still writing when the next paste arrives.
+  clock().advance_ms(1300);
+  ASSERT_EQ(execute_sequence({PasteText{"two", std::nullopt, 0}}, fake_), std::nullopt);
+  ASSERT_TRUE(clock().wait_for_background_sleepers(1));  // the first restore thread has ended
+  EXPECT_EQ(fake_.clipboard().text, "two");
+  // The second request started after the restore's write: it saved the restored text.
+  EXPECT_EQ(restore_state().saved_text, "original");
+  clock().advance_ms(first_schedule + 2300 - clock().elapsed_ms());
+  EXPECT_EQ(fake_.clipboard().text, "two");
+
+  clock().advance_ms(2000);
+  EXPECT_EQ(fake_.clipboard().text, "original");
+}
+
+// A paste between the record's idle check (650 ms) and the restore's write: the newer schedule
+// still restores the text from before the first paste.
+TEST_F(RestoreTest, PasteAfterTheIdleCheckStillRestoresTheOriginal) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"one"}), std::nullopt);
+  clock().advance_ms(700);
+  ASSERT_EQ(paste({"two"}), std::nullopt);  // saves "one", the clipboard's text at its start
+  clock().advance_ms(3000);
+  EXPECT_EQ(fake_.clipboard().text, "original");
+}
+
 TEST_F(RestoreTest, RequestHandsOverItsLastPastedText) {
   fake_.set_clipboard(text_content("original"));
   ASSERT_EQ(paste({"first", "second"}), std::nullopt);

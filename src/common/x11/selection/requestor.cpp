@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+
 #include "common/x11/property.h"
 
 namespace common::x11::selection {
@@ -29,7 +31,20 @@ Window Requestor::owner() const {
   return XGetSelectionOwner(connection_.display(), selection_);
 }
 
-Conversion Requestor::convert(const std::string& target, Deadline deadline) {
+namespace {
+
+std::size_t received(const Conversion& out) {
+  return out.bytes.size() + out.items.size() * 4;
+}
+
+std::string too_large(std::size_t size, std::size_t max_bytes) {
+  return "the clipboard content is larger than the read limit of " + std::to_string(max_bytes) +
+         " bytes (" + std::to_string(size) + " bytes seen)";
+}
+
+}  // namespace
+
+Conversion Requestor::convert(const std::string& target, Deadline deadline, std::size_t max_bytes) {
   Conversion out;
   Display* display = connection_.display();
   if (owner() == None) {
@@ -51,32 +66,48 @@ Conversion Requestor::convert(const std::string& target, Deadline deadline) {
   bool answered = wait_for_event(display, event, deadline, is_answer);
   bool incremental = false;
   if (!answered) {
-    out.error = connection_.alive() ? "timed out waiting for the clipboard owner to send " + target
-                                    : "the connection to the X server was lost";
+    out.timed_out = connection_.alive();
+    out.error = out.timed_out ? "timed out waiting for the clipboard owner to send " + target
+                              : "the connection to the X server was lost";
   } else if (event.xselection.property == None) {
     out.outcome = Conversion::Outcome::Refused;
     return out;
-  } else if (read_property(out, incremental) &&
-             (!incremental || read_incremental(out, deadline, target))) {
+  } else if (read_property(out, incremental, max_bytes) &&
+             (!incremental || read_incremental(out, deadline, target, max_bytes))) {
     out.outcome = Conversion::Outcome::Data;
     return out;
   }
+  // What came of a failed transfer is never handed out in part.
+  out.bytes = {};
+  out.items = {};
   // A late answer from an owner we gave up on must not be taken for the next one's: events
   // for the old window are ignored from now on.
   create_window();
   return out;
 }
 
-bool Requestor::read_property(Conversion& out, bool& incremental) {
+// False with an empty error when the data would go beyond `max_bytes`.
+bool Requestor::read_property(Conversion& out, bool& incremental, std::size_t max_bytes) {
+  const std::size_t room = max_bytes - std::min(max_bytes, received(out));
   PropertyRequest request;
   request.remove = true;
+  // One 32-bit unit more than there is room for: whatever lies beyond shows in `remaining`.
+  request.length = static_cast<long>(std::min<std::size_t>(room / 4 + 1, 0x1FFFFFFF));
   auto read = x11::read_property(connection_.display(), window_, property_, request);
   if (!read) {
     out.error = "the clipboard owner's data could not be read";
     return false;
   }
+  const std::size_t item_bytes =
+      read->format == 32 ? 4 : static_cast<std::size_t>(read->format / 8);
+  if (read->remaining > 0 || read->count * item_bytes > room) {
+    out.error = too_large(received(out) + read->count * item_bytes + read->remaining, max_bytes);
+    XDeleteProperty(connection_.display(), window_, property_);
+    return false;
+  }
   incremental = read->type == incr_;
   if (out.type.empty() || !incremental) out.type = connection_.atom_name(read->type);
+  if (!incremental && read->count > 0) out.format = read->format;
   if (read->data && !incremental) {
     if (read->format == 32) {
       auto* items = reinterpret_cast<const unsigned long*>(read->data.get());
@@ -89,7 +120,8 @@ bool Requestor::read_property(Conversion& out, bool& incremental) {
   return true;
 }
 
-bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::string& target) {
+bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::string& target,
+                                 std::size_t max_bytes) {
   Display* display = connection_.display();
   out.type.clear();
   for (;;) {
@@ -99,14 +131,15 @@ bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::
              e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
     };
     if (!wait_for_event(display, event, deadline, is_chunk)) {
-      out.error = connection_.alive()
+      out.timed_out = connection_.alive();
+      out.error = out.timed_out
                       ? "timed out waiting for the clipboard owner to send all of " + target
                       : "the connection to the X server was lost";
       return false;
     }
     std::size_t before = out.bytes.size() + out.items.size();
     bool nested = false;
-    if (!read_property(out, nested)) return false;
+    if (!read_property(out, nested, max_bytes)) return false;
     if (out.bytes.size() + out.items.size() == before) return true;  // the closing empty chunk
   }
 }

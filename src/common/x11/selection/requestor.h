@@ -20,6 +20,8 @@ struct Conversion {
     Failed,   // timed out or the connection broke; `error` says which
   };
   Outcome outcome = Outcome::Failed;
+  bool timed_out = false;            // Failed because the deadline passed
+  int format = 0;                    // 8, 16 or 32, as the owner wrote the data
   std::string type;                  // the property type the owner wrote
   std::string bytes;                 // format 8 and 16 data, as sent
   std::vector<unsigned long> items;  // format 32 data (atoms, integers)
@@ -36,12 +38,14 @@ class Requestor {
 
   const Connection& connection() const { return connection_; }
   Window owner() const;
-  Conversion convert(const std::string& target, Deadline deadline);
+  // A transfer of more than `max_bytes` fails (never gives part of the data).
+  Conversion convert(const std::string& target, Deadline deadline, std::size_t max_bytes);
 
  private:
   void create_window();
-  bool read_property(Conversion& out, bool& incremental);
-  bool read_incremental(Conversion& out, Deadline deadline, const std::string& target);
+  bool read_property(Conversion& out, bool& incremental, std::size_t max_bytes);
+  bool read_incremental(Conversion& out, Deadline deadline, const std::string& target,
+                        std::size_t max_bytes);
 
   Connection connection_;
   Window window_ = None;

@@ -4,8 +4,10 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "common/process.h"
+#include "common/session/session_lock.h"
 #include "common/x11/clipboard.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/system_clock.h"
@@ -17,6 +19,18 @@ namespace {
 using SelectionClipboard = common::x11::Clipboard;
 using common::x11::Selection;
 
+// Long enough for another of our processes to finish a copy against a slow clipboard owner;
+// after it the paste goes ahead unlocked rather than not at all.
+constexpr std::chrono::milliseconds kSessionLockWait{3000};
+
+class HeldSessionLock final : public SessionLock {
+ public:
+  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  common::SessionLock lock_;
+};
+
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
 class X11ClipboardHandle final : public Clipboard {
@@ -25,7 +39,14 @@ class X11ClipboardHandle final : public Clipboard {
 
   Result<std::string> get_text() override {
     auto text = clipboard_.read_text();
-    if (!text) return fail(text.error());
+    if (!text) {
+      // An owner that did not answer in time, sent too much or broke the transfer is worth a
+      // line (sizes only); an empty clipboard is not.
+      if (text.error() != common::x11::kNoTextError) {
+        log_line("Clipboard text could not be read: " + text.error());
+      }
+      return fail(text.error());
+    }
     return std::move(text).value();
   }
   MaybeError set_text(std::string_view text) override {
@@ -65,6 +86,15 @@ class X11Platform final : public Platform {
   }
 
   Clock& clock() override { return clock_; }
+
+  std::unique_ptr<SessionLock> lock_session() override {
+    const char* display = std::getenv("DISPLAY");
+    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
+    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
+      log_line("WARNING: another process kept the session's paste lock; pasting without it");
+    }
+    return std::make_unique<HeldSessionLock>(std::move(lock));
+  }
 
  private:
   static Result<std::unique_ptr<Clipboard>> open(Selection selection, std::atomic<bool>& used) {

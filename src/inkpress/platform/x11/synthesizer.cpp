@@ -57,6 +57,11 @@ constexpr NamedKeySym kNamedKeySyms[] = {
     {NamedKey::Command, XK_Super_L, Mod4Mask},
 };
 
+// The server went away (its events went nowhere); the request ends with this, the process
+// goes on serving what needs no display.
+constexpr std::string_view kConnectionLost =
+    "simulating input failed: the connection to the X server was lost";
+
 std::string not_in_layout(const std::string& what) {
   return "simulating input failed: (" + what + " is not in the current keyboard layout)";
 }
@@ -91,6 +96,7 @@ XTestSynthesizer::~XTestSynthesizer() {
 
 MaybeError XTestSynthesizer::press(const Key& key) {
   clock_.sleep_ms(kEventDelayMs);
+  if (!connection_.alive()) return std::string(kConnectionLost);
   Display* display = display_;
   // The user may switch layouts at any time, also between two keys of one request: the group
   // to prefer, and to come back to, is the one active now.
@@ -110,6 +116,7 @@ MaybeError XTestSynthesizer::press(const Key& key) {
   }
   // The key event carries the group it was typed in; the user's own group comes back at once.
   if (switch_group) common::x11::lock_group(display, group_before);
+  if (!error && !connection_.alive()) error = std::string(kConnectionLost);
   if (error) {
     release_keycodes(pressed);
     return error;
@@ -120,6 +127,7 @@ MaybeError XTestSynthesizer::press(const Key& key) {
 
 MaybeError XTestSynthesizer::release(const Key& key) {
   clock_.sleep_ms(kEventDelayMs);
+  if (!connection_.alive()) return std::string(kConnectionLost);
   auto held = std::find_if(held_.rbegin(), held_.rend(),
                            [&key](const HeldKey& candidate) { return candidate.key == key; });
   std::vector<KeyCode> keycodes;
@@ -137,6 +145,7 @@ MaybeError XTestSynthesizer::release(const Key& key) {
     if (!common::x11::send_key_event(display_, *keycode, false)) return kReleaseFailed;
   }
   if (held != held_.rend()) held_.erase(std::next(held).base());
+  if (!connection_.alive()) return std::string(kConnectionLost);
   return std::nullopt;
 }
 

@@ -3,11 +3,14 @@
 
 #include <X11/Xatom.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "common/process.h"
+#include "common/session/session_lock.h"
 #include "common/x11/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
@@ -113,6 +116,18 @@ class UnavailablePasteboard final : public EmptyPasteboard {
   ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
 };
 
+// Long enough for another of our processes to finish a paste or a copy against a slow clipboard
+// owner; after it the copy goes ahead unlocked rather than not at all.
+constexpr std::chrono::milliseconds kSessionLockWait{3000};
+
+class HeldSessionLock final : public SessionLock {
+ public:
+  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
+
+ private:
+  common::SessionLock lock_;
+};
+
 class X11Platform final : public Platform {
  public:
   // The text the copy route put back must stay pasteable after the process ends; the
@@ -147,6 +162,18 @@ class X11Platform final : public Platform {
   WorkQueue& queue() override { return queue_; }
   SystemLog& system_log() override { return system_log_; }
   RichText& rich_text() override { return rich_text_; }
+
+  std::unique_ptr<SessionLock> lock_session() override {
+    const char* display = std::getenv("DISPLAY");
+    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
+    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
+      // The holder may have its shortcut modifier down right now and let go of it at any moment:
+      // a modifier seen held is no longer taken as the user's.
+      system_log_.log("[quillpick] Another process kept the session lock; copying without it");
+      keyboard_.press_held_modifiers_too();
+    }
+    return std::make_unique<HeldSessionLock>(std::move(lock));
+  }
 
  private:
   LazyDisplay display_;

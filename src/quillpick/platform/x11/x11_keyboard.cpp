@@ -111,7 +111,8 @@ std::vector<KeyCode> X11Keyboard::modifier_keys_for(std::uint64_t flags) {
   };
   // A modifier the user still holds is already in effect; pressing and releasing it again
   // would leave the server counting it as up while the key is still physically down.
-  const unsigned int held = common::x11::held_modifier_mask(display_.get());
+  const unsigned int held =
+      press_held_modifiers_ ? 0u : common::x11::held_modifier_mask(display_.get());
   std::vector<KeyCode> keys;
   auto add = [&keys, map, held](std::optional<KeyCode> key) {
     if (!key || (map->modifiers_of_key(*key) & held) != 0) return;

@@ -34,12 +34,17 @@ class X11Keyboard final : public Keyboard {
   // pressed.
   void post(KeyEvent& event) override;
 
+  // From now on the shortcut's modifiers are pressed even when the server shows them held:
+  // for when another of our processes may be the one holding them (and may let go at any time).
+  void press_held_modifiers_too() { press_held_modifiers_ = true; }
+
  private:
   const common::x11::KeyboardMap* keyboard_map();
   std::vector<KeyCode> modifier_keys_for(std::uint64_t flags);
 
   LazyDisplay& display_;
   std::optional<common::x11::KeyboardMap> map_;
+  bool press_held_modifiers_ = false;
   // Modifier keys pressed for each key still down, released with it.
   std::vector<std::pair<KeyCode, std::vector<KeyCode>>> pressed_;
 };

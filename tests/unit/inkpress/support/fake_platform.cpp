@@ -221,6 +221,7 @@ class FakeClipboard final : public Clipboard {
 
   MaybeError set_text(std::string_view text) override {
     if (auto error = platform_.take_failure(prefix_ + "set_text")) return error;
+    if (const auto delay = platform_.background_write_delay_ms()) platform_.clock().sleep_ms(delay);
     set({std::string(text), std::nullopt, std::nullopt});
     platform_.record(prefix_ + "set_text " + std::to_string(text.size()));
     return std::nullopt;
@@ -406,6 +407,17 @@ ClipboardContent FakePlatform::clipboard() const {
 void FakePlatform::set_clipboard(ClipboardContent content) {
   std::lock_guard lock(mutex_);
   content_ = std::move(content);
+}
+
+void FakePlatform::delay_background_writes(std::uint64_t ms) {
+  std::lock_guard lock(mutex_);
+  background_write_ms_ = ms;
+  writes_undelayed_on_ = std::this_thread::get_id();
+}
+
+std::uint64_t FakePlatform::background_write_delay_ms() const {
+  std::lock_guard lock(mutex_);
+  return std::this_thread::get_id() == writes_undelayed_on_ ? 0 : background_write_ms_;
 }
 
 void FakePlatform::external_set_text(const std::string& text) {

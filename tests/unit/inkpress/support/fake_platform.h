@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inkpress/platform/platform.h"
@@ -112,6 +113,11 @@ class FakePlatform final : public Platform {
   // Another program writes plain text (recorded as "external_set_text N").
   void external_set_text(const std::string& text);
 
+  // From now on a set_text made on any thread but the caller's takes `ms` of virtual time
+  // before its text is on the clipboard (a large write that has not taken ownership yet).
+  void delay_background_writes(std::uint64_t ms);
+  std::uint64_t background_write_delay_ms() const;
+
   std::vector<RecordedEvent> events() const;
   std::vector<std::string> event_names() const;  // events without times
   // Keys the synthesizers currently hold down.
@@ -141,6 +147,8 @@ class FakePlatform final : public Platform {
   std::vector<RecordedEvent> events_;
   std::vector<std::string> held_;
   int open_clipboards_ = 0;
+  std::uint64_t background_write_ms_ = 0;
+  std::thread::id writes_undelayed_on_;
 };
 
 // Readable name of a key: named keys by their enumerator ("Command"), characters as themselves.
