@@ -92,8 +92,9 @@ void restore_if_unchanged(const RestoreTexts& texts, const std::string& what,
 }
 
 void restore_if_unchanged(const TakenTexts& texts, Platform& platform) {
-  if (texts.clipboard)
+  if (texts.clipboard) {
     restore_if_unchanged(*texts.clipboard, "clipboard", platform.open_clipboard());
+  }
   if (texts.primary) {
     restore_if_unchanged(*texts.primary, "primary selection", platform.open_primary_selection());
   }

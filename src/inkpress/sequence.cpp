@@ -80,7 +80,6 @@ struct ActionRenderer {
   }
 };
 
-// What the actions of one request share.
 // The clipboard and the primary selection as one, for a paste whose shortcut may read either:
 // both must hold the content, or the paste would insert whatever the other one held before.
 class BothSelections final : public Clipboard {
@@ -111,6 +110,7 @@ class BothSelections final : public Clipboard {
   Clipboard& primary_;
 };
 
+// What the actions of one request share.
 struct RequestContext {
   Clipboard& clipboard;
   KeyboardSynthesizer& synthesizer;
