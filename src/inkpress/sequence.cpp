@@ -299,7 +299,13 @@ MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboar
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
   std::optional<ClipboardWriteTurn> write_turn;
   if (writes_clipboard(actions)) write_turn.emplace(platform.clock());
-  std::optional<std::string> saved_text = read_saved_text(actions, clipboard);
+  std::optional<std::string> saved_text;
+  {
+    // Another of our processes may be in the middle of a copy (clipboard cleared, or holding
+    // the copied selection): wait for it to put the user's text back before saving it.
+    const auto session = restores_clipboard(actions) ? platform.lock_session() : nullptr;
+    saved_text = read_saved_text(actions, clipboard);
+  }
   RequestContext context{.clipboard = clipboard,
                          .synthesizer = synthesizer,
                          .platform = platform,
