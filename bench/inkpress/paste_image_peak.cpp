@@ -67,7 +67,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 class ReadingClipboard final : public Clipboard {
  public:
   Result<std::string> get_text() override { return fail("no text"); }
-  MaybeError set_text(std::string_view) override { return std::nullopt; }
+  MaybeError set_text(SharedText) override { return std::nullopt; }
   MaybeError set_html(std::string_view, std::string_view) override { return std::nullopt; }
   MaybeError set_image(const RgbaImage& image) override {
     std::uint64_t sum = 0;

@@ -71,9 +71,9 @@ class NullClock final : public inkpress::Clock {
 class TimingClipboard final : public inkpress::Clipboard {
  public:
   inkpress::Result<std::string> get_text() override { return inkpress::fail("empty"); }
-  inkpress::MaybeError set_text(std::string_view text) override {
+  inkpress::MaybeError set_text(inkpress::SharedText text) override {
     marks.clipboard_written = Steady::now();
-    benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(text->data());
     return std::nullopt;
   }
   inkpress::MaybeError set_html(std::string_view, std::string_view) override {

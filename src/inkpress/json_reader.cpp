@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/large_memory.h"
 #include "common/utf8.h"
 
 #if defined(__SSE2__) && !defined(INKPRESS_PORTABLE_SCAN)
@@ -758,12 +759,12 @@ void decode_string(std::string_view text, std::size_t pos, std::size_t end, std:
   const char* s = text.data();
   const std::size_t stop = end - 1;  // the closing quote
   const void* first_escape = std::memchr(s + pos, '\\', stop - pos);
+  out.clear();
+  common::reserve_large(out, stop - pos);
   if (!first_escape) {
     out.assign(s + pos, stop - pos);
     return;
   }
-  out.clear();
-  out.reserve(stop - pos);
   std::size_t i = pos;
   while (i < stop) {
     const void* hit = std::memchr(s + i, '\\', stop - i);

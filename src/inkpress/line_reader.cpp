@@ -3,14 +3,21 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/large_memory.h"
 
 namespace inkpress {
 namespace {
 
 constexpr std::size_t kInitialCapacity = std::size_t{64} << 10;
+// A line that outgrows the ordinary sizes is likely megabytes long. One block with room to
+// spare (its pages are only provided where the line reaches) saves the copies and the fresh
+// pages of every doubling on the way.
+constexpr std::size_t kFirstLargeCapacity = std::size_t{16} << 20;
 
 // Waits until `fd` has input or `stop_fd` is readable; true when stopped.
 bool wait_for_input(int fd, int stop_fd) {
@@ -30,12 +37,28 @@ std::string_view without_line_end(const char* data, std::size_t size) {
   return {data, size};
 }
 
+// Large buffers get memory of their own (see common/large_memory.h): a line of megabytes is
+// read into pages the kernel has to provide as it goes, and their number decides how long the
+// read takes.
+char* allocate_buffer(std::size_t capacity) {
+  if (capacity >= common::kLargeBufferBytes) return common::allocate_large_block(capacity);
+  return static_cast<char*>(std::malloc(capacity));
+}
+
+void free_buffer(char* buffer, std::size_t capacity) {
+  if (capacity >= common::kLargeBufferBytes) {
+    common::free_large_block(buffer, capacity);
+  } else {
+    std::free(buffer);
+  }
+}
+
 }  // namespace
 
 LineReader::LineReader(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
 
 LineReader::~LineReader() {
-  std::free(buffer_);
+  free_buffer(buffer_, capacity_);
 }
 
 LineReader::Status LineReader::next(std::string_view& line) {
@@ -81,11 +104,13 @@ bool LineReader::reserve_for_read() {
     begin_ = 0;
   }
   if (end_ < capacity_) return true;
-  const std::size_t grown = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
-  // realloc moves large blocks by remapping their pages, not by copying them.
-  void* moved = std::realloc(buffer_, grown);
+  std::size_t grown = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
+  if (grown >= common::kLargeBufferBytes) grown = std::max(grown, kFirstLargeCapacity);
+  char* moved = allocate_buffer(grown);
   if (moved == nullptr) return false;
-  buffer_ = static_cast<char*>(moved);
+  if (end_ > 0) std::memcpy(moved, buffer_, end_);
+  free_buffer(buffer_, capacity_);
+  buffer_ = moved;
   capacity_ = grown;
   return true;
 }
@@ -106,8 +131,8 @@ LineReader::Fill LineReader::fill() {
 
 // Drops the partial line and everything up to its line feed, keeping what follows it.
 LineReader::Status LineReader::skip_rest_of_line() {
-  std::free(buffer_);
-  buffer_ = static_cast<char*>(std::malloc(kInitialCapacity));
+  free_buffer(buffer_, capacity_);
+  buffer_ = allocate_buffer(kInitialCapacity);
   capacity_ = buffer_ != nullptr ? kInitialCapacity : 0;
   begin_ = end_ = scanned_ = 0;
   if (buffer_ == nullptr) {
@@ -136,10 +161,10 @@ void LineReader::release_large_buffer() {
   const std::size_t pending = end_ - begin_;
   if (capacity_ <= kKeptCapacity || pending > kKeptCapacity) return;
   const std::size_t capacity = pending <= kInitialCapacity ? kInitialCapacity : kKeptCapacity;
-  auto* smaller = static_cast<char*>(std::malloc(capacity));
+  char* smaller = allocate_buffer(capacity);
   if (smaller == nullptr) return;
   std::memcpy(smaller, buffer_ + begin_, pending);
-  std::free(buffer_);
+  free_buffer(buffer_, capacity_);
   buffer_ = smaller;
   capacity_ = capacity;
   end_ = pending;

@@ -15,7 +15,7 @@ using common::Result;
 
 // Puts `text` (or `html` with `text` as its plain alternative) on the clipboard and presses
 // the paste shortcut.
-MaybeError paste_text(const std::string& text, const std::optional<std::string>& html,
+MaybeError paste_text(const SharedText& text, const std::optional<std::string>& html,
                       Clipboard& clipboard, KeyboardSynthesizer& synthesizer, Clock& clock);
 
 // Decodes base64 image-file data, puts the picture on the clipboard and presses the paste

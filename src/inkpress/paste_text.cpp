@@ -21,10 +21,10 @@ std::string html_document(std::string_view fragment) {
   return document;
 }
 
-MaybeError put_on_clipboard(const std::string& text, const std::optional<std::string>& html,
+MaybeError put_on_clipboard(const SharedText& text, const std::optional<std::string>& html,
                             Clipboard& clipboard) {
   if (html) {
-    if (auto error = clipboard.set_html(html_document(*html), text)) {
+    if (auto error = clipboard.set_html(html_document(*html), *text)) {
       error_report(kClipboardError, "paste_text: clipboard.set_html failed: " + *error);
       return "Clipboard HTML: " + *error;
     }
@@ -39,10 +39,10 @@ MaybeError put_on_clipboard(const std::string& text, const std::optional<std::st
 
 }  // namespace
 
-MaybeError paste_text(const std::string& text, const std::optional<std::string>& html,
+MaybeError paste_text(const SharedText& text, const std::optional<std::string>& html,
                       Clipboard& clipboard, KeyboardSynthesizer& synthesizer, Clock& clock) {
   // Byte counts only: the pasted text itself never reaches the log.
-  log_line("paste_text: setting clipboard to " + std::to_string(text.size()) +
+  log_line("paste_text: setting clipboard to " + std::to_string(text->size()) +
            " chars (html: " + (html ? "true" : "false") + ")");
   if (auto error = put_on_clipboard(text, html, clipboard)) return error;
   log_line("paste_text: clipboard set successfully");

@@ -27,10 +27,9 @@ struct TakenTexts {
   std::optional<RestoreTexts> primary;
 };
 
-std::optional<RestoreTexts> take_pair(std::optional<std::string>& saved,
-                                      std::optional<std::string>& expected) {
+std::optional<RestoreTexts> take_pair(std::optional<std::string>& saved, SharedText& expected) {
   if (!saved || !expected) return std::nullopt;
-  return RestoreTexts{std::move(*saved), std::move(*expected)};
+  return RestoreTexts{std::move(*saved), std::move(expected)};
 }
 
 // Takes the record if this thread's schedule is still the newest; ends the chain either way.
@@ -64,7 +63,7 @@ void hand_over_to_newer_schedule(TakenTexts& texts) {
 }
 
 // `what` names the selection in the log ("clipboard", "primary selection").
-void restore_if_unchanged(const RestoreTexts& texts, const std::string& what,
+void restore_if_unchanged(RestoreTexts& texts, const std::string& what,
                           Result<std::unique_ptr<Clipboard>> clipboard) {
   if (!clipboard) {
     log_line("WARNING: Deferred " + what +
@@ -77,21 +76,23 @@ void restore_if_unchanged(const RestoreTexts& texts, const std::string& what,
              " text: " + current.error());
     return;
   }
-  if (current.value() != texts.expected) {
+  if (current.value() != *texts.expected) {
     log_line("Skipping deferred " + what + " restore: " + what +
              " changed (current_len=" + std::to_string(current.value().size()) +
-             ", expected_len=" + std::to_string(texts.expected.size()) + ")");
+             ", expected_len=" + std::to_string(texts.expected->size()) + ")");
     return;
   }
-  if (auto error = (*clipboard)->set_text(texts.saved)) {
+  const std::size_t saved_size = texts.saved.size();
+  if (auto error =
+          (*clipboard)->set_text(std::make_shared<const std::string>(std::move(texts.saved)))) {
     error_report(kClipboardError, "Deferred " + what + " restore failed: " + *error);
     return;
   }
-  log_line("Deferred " + what + " restore completed (restored " +
-           std::to_string(texts.saved.size()) + " chars after idle window)");
+  log_line("Deferred " + what + " restore completed (restored " + std::to_string(saved_size) +
+           " chars after idle window)");
 }
 
-void restore_if_unchanged(const TakenTexts& texts, Platform& platform) {
+void restore_if_unchanged(TakenTexts& texts, Platform& platform) {
   if (texts.clipboard) {
     restore_if_unchanged(*texts.clipboard, "clipboard", platform.open_clipboard());
   }
@@ -123,7 +124,7 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
 // A pending restore keeps its text: this request read the selection while it still held the
 // earlier paste, which is not what the user had.
 void record_pair(std::optional<RestoreTexts>& texts, std::optional<std::string>& saved,
-                 std::optional<std::string>& expected) {
+                 SharedText& expected) {
   if (!texts) return;
   if (!saved) saved = std::move(texts->saved);
   expected = std::move(texts->expected);
@@ -148,8 +149,10 @@ bool record_schedule(std::optional<RestoreTexts>& clipboard, std::optional<Resto
 
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform) {
-  schedule_selection_restore(RestoreTexts{std::move(saved_text), std::move(expected_text)},
-                             std::nullopt, platform);
+  schedule_selection_restore(
+      RestoreTexts{std::move(saved_text),
+                   std::make_shared<const std::string>(std::move(expected_text))},
+      std::nullopt, platform);
 }
 
 void schedule_selection_restore(std::optional<RestoreTexts> clipboard,

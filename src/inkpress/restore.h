@@ -16,19 +16,19 @@
 namespace inkpress {
 
 struct ClipboardRestoreState {
-  std::optional<std::string> saved_text;     // what to put back
-  std::optional<std::string> expected_text;  // what the last paste left on the clipboard
+  std::optional<std::string> saved_text;  // what to put back
+  SharedText expected_text;  // what the last paste left on the clipboard (shared with it)
   // The same for the primary selection, when a paste put its text there too; restored by the
   // same rules and at the same time as the clipboard.
   std::optional<std::string> saved_primary_text;
-  std::optional<std::string> expected_primary_text;
+  SharedText expected_primary_text;
   std::uint64_t generation = 0;  // the one restore thread that may act; 0: none
 };
 
 // One selection's texts for a schedule: what it held before, and what the paste left there.
 struct RestoreTexts {
   std::string saved;
-  std::string expected;
+  SharedText expected;  // never null
 };
 
 // A lock that breaks for good when a thread ends abnormally (an exception unwinding) while

@@ -88,7 +88,7 @@ class BothSelections final : public Clipboard {
       : clipboard_(clipboard), primary_(primary) {}
 
   Result<std::string> get_text() override { return clipboard_.get_text(); }
-  MaybeError set_text(std::string_view text) override {
+  MaybeError set_text(SharedText text) override {
     return on_both([&](Clipboard& c) { return c.set_text(text); });
   }
   MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
@@ -117,10 +117,10 @@ struct RequestContext {
   Platform& platform;
   Clock& clock;
   bool restores_text = false;  // whether the request puts earlier texts back afterwards
-  // The last paste_text actions run (the last one that went to the primary selection too);
-  // their texts stay in the actions until the restore takes them.
-  PasteText* last_paste = nullptr;
-  PasteText* last_primary_paste = nullptr;
+  // The texts of the last paste_text actions run (of the last one that went to the primary
+  // selection too), shared with the selections they were put on.
+  SharedText last_pasted_text{};
+  SharedText last_primary_text{};
   // Opened at the first paste whose shortcut may read the primary selection.
   std::unique_ptr<Clipboard> primary{};
   std::unique_ptr<Clipboard> both{};
@@ -231,11 +231,13 @@ struct ActionRunner {
     pause(context.clock, action.wait_before_ms);
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_text", target.error());
+    // Moved, not copied: a text of megabytes costs nothing more on its way to the clipboard.
+    auto text = std::make_shared<const std::string>(std::move(action.text));
     // Recorded before the paste: even a failed paste may have changed the clipboard.
-    context.last_paste = &action;
-    if (*target != &context.clipboard) context.last_primary_paste = &action;
+    context.last_pasted_text = text;
+    if (*target != &context.clipboard) context.last_primary_text = text;
     const auto session = context.platform.lock_session();
-    return paste_text(action.text, action.html, **target, context.synthesizer, context.clock);
+    return paste_text(text, action.html, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(const PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
@@ -274,22 +276,14 @@ std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& ac
 }
 
 std::optional<RestoreTexts> restore_texts(std::optional<std::string>& saved,
-                                          std::optional<std::string>& expected) {
+                                          const SharedText& expected) {
   if (!saved || !expected) return std::nullopt;
-  return RestoreTexts{std::move(*saved), std::move(*expected)};
+  return RestoreTexts{std::move(*saved), expected};
 }
 
-// The pasted texts leave their actions here (copied only when one text went to both selections).
 void schedule_restore(std::optional<std::string> saved_text, RequestContext& context) {
-  std::optional<std::string> last_primary_text, last_pasted_text;
-  if (context.last_primary_paste != nullptr) {
-    last_primary_text = context.last_primary_paste == context.last_paste
-                            ? context.last_primary_paste->text
-                            : std::move(context.last_primary_paste->text);
-  }
-  if (context.last_paste != nullptr) last_pasted_text = std::move(context.last_paste->text);
-  auto clipboard = restore_texts(saved_text, last_pasted_text);
-  auto primary = restore_texts(context.saved_primary_text, last_primary_text);
+  auto clipboard = restore_texts(saved_text, context.last_pasted_text);
+  auto primary = restore_texts(context.saved_primary_text, context.last_primary_text);
   if (clipboard || primary) {
     schedule_selection_restore(std::move(clipboard), std::move(primary), context.platform);
   }

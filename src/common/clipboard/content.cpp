@@ -68,25 +68,32 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-Content::Content(Kind kind, std::string main, std::string plain)
-    : kind_(kind), main_(std::move(main)), plain_(std::move(plain)) {}
+Content::Content(Kind kind, std::string main, SharedText plain)
+    : kind_(kind),
+      main_(std::move(main)),
+      plain_(plain ? std::move(plain) : std::make_shared<const std::string>()) {}
 
 std::shared_ptr<const Content> Content::empty() {
-  return std::make_shared<const Content>(Kind::Empty, std::string(), std::string());
+  return std::make_shared<const Content>(Kind::Empty, std::string(), nullptr);
 }
 
 std::shared_ptr<const Content> Content::text(std::string text) {
+  return Content::text(std::make_shared<const std::string>(std::move(text)));
+}
+
+std::shared_ptr<const Content> Content::text(SharedText text) {
   return std::make_shared<const Content>(Kind::Text, std::string(), std::move(text));
 }
 
 std::shared_ptr<const Content> Content::html(std::string html_document,
                                              std::string plain_alternative) {
-  return std::make_shared<const Content>(Kind::Html, std::move(html_document),
-                                         std::move(plain_alternative));
+  return std::make_shared<const Content>(
+      Kind::Html, std::move(html_document),
+      std::make_shared<const std::string>(std::move(plain_alternative)));
 }
 
 std::shared_ptr<const Content> Content::png(std::string png) {
-  return std::make_shared<const Content>(Kind::Png, std::move(png), std::string());
+  return std::make_shared<const Content>(Kind::Png, std::move(png), nullptr);
 }
 
 Result<std::shared_ptr<const Content>> Content::image(const RgbaImage& image) {
@@ -130,7 +137,7 @@ SharedBytes Content::bytes(std::string_view name) const {
   }
   if (!has_text()) return nullptr;
   for (const Form& form : kTextForms) {
-    if (form.name == name) return SharedBytes(self, &plain_);
+    if (form.name == name) return plain_;
   }
   if (name == kString) return latin1();
   return nullptr;
@@ -139,16 +146,16 @@ SharedBytes Content::bytes(std::string_view name) const {
 SharedBytes Content::latin1() const {
   std::lock_guard lock(mutex_);
   if (latin1_ == Latin1::Unknown) {
-    if (is_ascii(plain_)) {
+    if (is_ascii(*plain_)) {
       latin1_ = Latin1::SameBytes;  // ASCII is its own Latin-1: no second copy of the text
-    } else if (auto converted = utf8_to_latin1(plain_)) {
+    } else if (auto converted = utf8_to_latin1(*plain_)) {
       latin1_ = Latin1::Converted;
       latin1_bytes_ = std::make_shared<const std::string>(std::move(*converted));
     } else {
       latin1_ = Latin1::NotRepresentable;
     }
   }
-  if (latin1_ == Latin1::SameBytes) return SharedBytes(shared_from_this(), &plain_);
+  if (latin1_ == Latin1::SameBytes) return plain_;
   return latin1_bytes_;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
 
@@ -34,6 +35,8 @@ class Content : public std::enable_shared_from_this<Content> {
 
   static std::shared_ptr<const Content> empty();
   static std::shared_ptr<const Content> text(std::string text);
+  // The same text without a copy: whoever else holds it keeps it unchanged.
+  static std::shared_ptr<const Content> text(SharedText text);
   static std::shared_ptr<const Content> html(std::string html_document,
                                              std::string plain_alternative);
   // PNG file bytes already encoded.
@@ -45,7 +48,7 @@ class Content : public std::enable_shared_from_this<Content> {
   // The HTML document (Html), the PNG bytes (Png), else empty.
   const std::string& main_bytes() const { return main_; }
   // The plain text (Text, and Html's alternative), else empty.
-  const std::string& plain_text() const { return plain_; }
+  const std::string& plain_text() const { return *plain_; }
 
   // The forms on offer, in preference order. STRING is offered only when the text fits
   // Latin-1; that is decided on the first call.
@@ -55,7 +58,7 @@ class Content : public std::enable_shared_from_this<Content> {
   // The type label of the form `name` (see Form); empty when it is not offered.
   std::string_view type_of(std::string_view name) const;
 
-  Content(Kind kind, std::string main, std::string plain);
+  Content(Kind kind, std::string main, SharedText plain);
 
  private:
   bool has_text() const { return kind_ == Kind::Text || kind_ == Kind::Html; }
@@ -63,7 +66,7 @@ class Content : public std::enable_shared_from_this<Content> {
 
   Kind kind_;
   std::string main_;
-  std::string plain_;
+  SharedText plain_;  // never null
   // Lazily made forms.
   mutable std::mutex mutex_;
   enum class Latin1 { Unknown, SameBytes, Converted, NotRepresentable };

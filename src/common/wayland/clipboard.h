@@ -13,6 +13,7 @@
 
 #include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
+#include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
 
@@ -37,6 +38,8 @@ class Clipboard {
 
   // Each setter returns once the compositor has made the content the selection.
   MaybeError set_text(std::string text);
+  // The same, sharing the text with its other holders instead of copying it.
+  MaybeError set_text(SharedText text);
   MaybeError set_html(std::string html_document, std::string plain_alternative);
   MaybeError set_image(const RgbaImage& image);
   // Owns the selection with no content, so reads find nothing until another client copies.

@@ -535,6 +535,10 @@ MaybeError Clipboard::set_text(std::string text) {
   return impl_->own(Content::text(std::move(text)));
 }
 
+MaybeError Clipboard::set_text(SharedText text) {
+  return impl_->own(Content::text(std::move(text)));
+}
+
 MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative) {
   return impl_->own(Content::html(std::move(html_document), std::move(plain_alternative)));
 }

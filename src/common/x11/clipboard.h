@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/clipboard/errors.h"
+#include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
 
@@ -44,6 +45,8 @@ class Clipboard {
   // Offered as UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING when every character is
   // in Latin-1.
   MaybeError set_text(std::string text);
+  // The same, sharing the text with its other holders instead of copying it.
+  MaybeError set_text(SharedText text);
   // html_document is offered as text/html exactly as given; plain_alternative as set_text does.
   MaybeError set_html(std::string html_document, std::string plain_alternative);
   // Encoded once as PNG and offered as image/png. Fails on inconsistent dimensions.

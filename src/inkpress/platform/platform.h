@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
 
@@ -77,6 +78,7 @@ class Clock {
 };
 
 using common::RgbaImage;
+using common::SharedText;
 
 // A handle on the system's general clipboard. Every setter replaces the whole content.
 class Clipboard {
@@ -84,7 +86,9 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // The plain-text form as UTF-8, or an error text when there is none or it cannot be read.
   virtual Result<std::string> get_text() = 0;
-  virtual MaybeError set_text(std::string_view text) = 0;
+  // The text is shared, not copied: a paste's text of many megabytes stays one buffer from
+  // the request to the clipboard and the record of what to restore.
+  virtual MaybeError set_text(SharedText text) = 0;
   // html_document is the complete HTML document to offer; alt_text the plain alternative.
   virtual MaybeError set_html(std::string_view html_document, std::string_view alt_text) = 0;
   virtual MaybeError set_image(const RgbaImage& image) = 0;

@@ -12,6 +12,10 @@
 namespace inkpress {
 namespace {
 
+SharedText shared(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -32,7 +36,7 @@ class PasteTextTest : public ::testing::Test {
   }
 
   MaybeError paste(const std::string& text, std::optional<std::string> html = std::nullopt) {
-    return paste_text(text, html, *clipboard_, *synthesizer_, platform_.clock());
+    return paste_text(shared(text), html, *clipboard_, *synthesizer_, platform_.clock());
   }
 
   std::vector<std::string> timed_events() const {
@@ -87,7 +91,7 @@ TEST_F(PasteTextTest, HtmlIsWrappedAsDocumentWithTextAsAlternative) {
     testing::CapturedStreams streams(&platform.clock());
     auto clipboard = std::move(platform.open_clipboard()).value();
     auto synthesizer = std::move(platform.create_synthesizer()).value();
-    EXPECT_EQ(paste_text("caf\xC3\xA9", c.html, *clipboard, *synthesizer, platform.clock()),
+    EXPECT_EQ(paste_text(shared("caf\xC3\xA9"), c.html, *clipboard, *synthesizer, platform.clock()),
               std::nullopt);
     EXPECT_EQ(platform.clipboard().html, c.document);
     EXPECT_EQ(platform.clipboard().text, "caf\xC3\xA9");
@@ -204,7 +208,8 @@ TEST_F(PasteTextTest, FailuresAreReportedAndNeverLeaveTheModifierDown) {
       testing::CapturedStreams streams(&platform.clock());
       auto clipboard = std::move(platform.open_clipboard()).value();
       auto synthesizer = std::move(platform.create_synthesizer()).value();
-      EXPECT_EQ(paste_text("ok", c.html, *clipboard, *synthesizer, platform.clock()), c.returned);
+      EXPECT_EQ(paste_text(shared("ok"), c.html, *clipboard, *synthesizer, platform.clock()),
+                c.returned);
       messages = streams.log_messages();
       for (const auto& event : platform.events()) {
         events.push_back(std::to_string(event.at_ms) + " " + event.what);

@@ -18,6 +18,10 @@
 namespace inkpress {
 namespace {
 
+std::string text_or_none(const SharedText& text) {
+  return text ? *text : std::string("<none>");
+}
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -97,7 +101,7 @@ TEST_F(RestoreTest, RestoresSavedTextAfterTheIdleWindow) {
   const auto pending = restore_state();
   EXPECT_EQ(pending.generation, generation);
   EXPECT_EQ(pending.saved_text, "original text");
-  EXPECT_EQ(pending.expected_text, "pasted");
+  EXPECT_EQ(text_or_none(pending.expected_text), "pasted");
   clock().advance_ms(1);
   EXPECT_TRUE(is_idle(restore_state()));
 
@@ -121,7 +125,7 @@ TEST_F(RestoreTest, QuickPastesRestoreTheTextFromBeforeTheFirst) {
   ASSERT_EQ(paste({"two"}), std::nullopt);
   const auto second_schedule = clock().elapsed_ms();
   EXPECT_EQ(restore_state().saved_text, "original");
-  EXPECT_EQ(restore_state().expected_text, "two");
+  EXPECT_EQ(text_or_none(restore_state().expected_text), "two");
 
   clock().advance_ms(2000);
   EXPECT_EQ(fake_.clipboard().text, "original");
@@ -168,7 +172,7 @@ TEST_F(RestoreTest, RequestHandsOverItsLastPastedText) {
   fake_.set_clipboard(text_content("original"));
   ASSERT_EQ(paste({"first", "second"}), std::nullopt);
   EXPECT_EQ(restore_state().saved_text, "original");
-  EXPECT_EQ(restore_state().expected_text, "second");
+  EXPECT_EQ(text_or_none(restore_state().expected_text), "second");
 }
 
 TEST_F(RestoreTest, ClipboardChangedInsideTheWindow) {
@@ -291,7 +295,7 @@ TEST_F(RestoreTest, PasteReadingThePrimarySelectionRestoresBoth) {
   EXPECT_THAT(std::vector<std::string>(names.begin(), names.begin() + 3),
               ElementsAre("set_text 3", "primary set_text 3", "key_down ShortcutModifier"));
   EXPECT_EQ(restore_state().saved_primary_text, "primary before");
-  EXPECT_EQ(restore_state().expected_primary_text, "two");
+  EXPECT_EQ(text_or_none(restore_state().expected_primary_text), "two");
 
   clock().advance_ms(899);
   EXPECT_EQ(fake_.primary_selection().text, "two");

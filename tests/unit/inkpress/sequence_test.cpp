@@ -55,7 +55,7 @@ class TrackingPlatform final : public Platform {
       fake_.record("clipboard closed");
     }
     Result<std::string> get_text() override { return inner_->get_text(); }
-    MaybeError set_text(std::string_view t) override { return inner_->set_text(t); }
+    MaybeError set_text(SharedText t) override { return inner_->set_text(std::move(t)); }
     MaybeError set_html(std::string_view h, std::string_view t) override {
       return inner_->set_html(h, t);
     }

@@ -91,10 +91,10 @@ class MacClipboard final : public Clipboard {
     }
   }
 
-  MaybeError set_text(std::string_view text) override {
+  MaybeError set_text(SharedText text) override {
     @autoreleasepool {
       [pasteboard_ clearContents];
-      if (![pasteboard_ writeObjects:@[ to_ns_string(text) ]]) {
+      if (![pasteboard_ writeObjects:@[ to_ns_string(*text) ]]) {
         return clipboard_error(kWriteObjectsFailed);
       }
       return std::nullopt;

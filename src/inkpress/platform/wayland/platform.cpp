@@ -26,9 +26,7 @@ class WaylandClipboardHandle final : public Clipboard {
     if (!text) return fail(text.error());
     return std::move(text).value();
   }
-  MaybeError set_text(std::string_view text) override {
-    return clipboard_.set_text(std::string(text));
-  }
+  MaybeError set_text(SharedText text) override { return clipboard_.set_text(std::move(text)); }
   MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
     return clipboard_.set_html(std::string(html_document), std::string(alt_text));
   }

@@ -219,11 +219,11 @@ class FakeClipboard final : public Clipboard {
     return *text;
   }
 
-  MaybeError set_text(std::string_view text) override {
+  MaybeError set_text(SharedText text) override {
     if (auto error = platform_.take_failure(prefix_ + "set_text")) return error;
     if (const auto delay = platform_.background_write_delay_ms()) platform_.clock().sleep_ms(delay);
-    set({std::string(text), std::nullopt, std::nullopt});
-    platform_.record(prefix_ + "set_text " + std::to_string(text.size()));
+    set({*text, std::nullopt, std::nullopt});
+    platform_.record(prefix_ + "set_text " + std::to_string(text->size()));
     return std::nullopt;
   }
 
