@@ -2,8 +2,8 @@
 // module must fail the way its callers already handle, never crash or block.
 #include <gtest/gtest.h>
 
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/x11/atspi_selection.h"
-#include "quillpick/platform/x11/x11_pasteboard.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ TEST(SessionModuleMissing, AccessibilityCallsReportTheMissingModule) {
 // Decoding file URLs needs nothing from the module: without it the paths of copied files would
 // come back as raw file:// strings.
 TEST(SessionModuleMissing, UrlsStillParse) {
-  quillpick::ParsedUrl file = quillpick::x11::parse_url_string("file:///tmp/a%20b");
+  quillpick::ParsedUrl file = quillpick::linux_desktop::parse_url_string("file:///tmp/a%20b");
   EXPECT_TRUE(file.parsed);
   EXPECT_TRUE(file.is_file_url);
   EXPECT_EQ(file.path, "/tmp/a b");
-  quillpick::ParsedUrl web = quillpick::x11::parse_url_string("https://example.org/");
+  quillpick::ParsedUrl web = quillpick::linux_desktop::parse_url_string("https://example.org/");
   EXPECT_TRUE(web.parsed);
   EXPECT_FALSE(web.is_file_url);
 }

@@ -2,7 +2,7 @@
 
 #include "common/x11/app_classes.h"
 #include "common/x11/keyboard.h"
-#include "quillpick/platform/x11/x11_pasteboard.h"
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(ParseUrl, DecodesFileUrlsAndTellsOtherStringsApart) {
   };
   for (const UrlCase& c : cases) {
     SCOPED_TRACE(c.url);
-    quillpick::ParsedUrl parsed = quillpick::x11::parse_url_string(c.url);
+    quillpick::ParsedUrl parsed = quillpick::linux_desktop::parse_url_string(c.url);
     EXPECT_EQ(parsed.parsed, c.parsed);
     EXPECT_EQ(parsed.is_file_url, c.is_file_url);
     EXPECT_EQ(parsed.path, c.path);

@@ -11,11 +11,10 @@
 #include "common/wayland/toplevels.h"
 #include "common/x11/app_classes.h"
 #include "quillpick/platform/linux/backends.h"
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/wayland/wayland_keyboard.h"
-#include "quillpick/platform/wayland/wayland_pasteboard.h"
 #include "quillpick/platform/x11/atspi_selection.h"
-#include "quillpick/platform/x11/x11_pasteboard.h"
 
 namespace quillpick {
 namespace {
@@ -59,9 +58,13 @@ class WaylandWorkspace final : public Workspace {
   }
 };
 
+using WaylandPasteboard = linux_desktop::ClipboardPasteboard<common::wayland::Clipboard>;
+
 class UnavailablePasteboard final : public EmptyPasteboard {
  public:
-  ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
+  ParsedUrl parse_url(std::string_view url) override {
+    return linux_desktop::parse_url_string(url);
+  }
 };
 
 class WaylandPlatform final : public Platform {
@@ -88,7 +91,7 @@ class WaylandPlatform final : public Platform {
       system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
       return std::make_shared<UnavailablePasteboard>();
     }
-    pasteboard_ = std::make_shared<wayland::WaylandPasteboard>(*clipboard.value());
+    pasteboard_ = std::make_shared<WaylandPasteboard>(*clipboard.value(), system_log_);
     return pasteboard_;
   }
 
@@ -104,7 +107,7 @@ class WaylandPlatform final : public Platform {
   WaylandWorkspace workspace_;
   wayland::WaylandKeyboard keyboard_{clock_};
   std::mutex pasteboard_mutex_;
-  std::shared_ptr<wayland::WaylandPasteboard> pasteboard_;
+  std::shared_ptr<WaylandPasteboard> pasteboard_;
   ThreadWorkQueue queue_;
   ProcessSystemLog system_log_;
   PortableRichText rich_text_;

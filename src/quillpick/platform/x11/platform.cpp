@@ -15,11 +15,11 @@
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/linux/backends.h"
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
 #include "quillpick/platform/x11/x11_keyboard.h"
-#include "quillpick/platform/x11/x11_pasteboard.h"
 
 namespace quillpick {
 namespace {
@@ -109,11 +109,15 @@ class X11Workspace final : public Workspace {
   LazyDisplay& display_;
 };
 
+using X11Pasteboard = linux_desktop::ClipboardPasteboard<common::x11::Clipboard>;
+
 // When the clipboard cannot be had, the pasteboard reads find nothing and writes do nothing,
 // as a pasteboard that holds nothing and refuses writes would.
 class UnavailablePasteboard final : public EmptyPasteboard {
  public:
-  ParsedUrl parse_url(std::string_view url) override { return x11::parse_url_string(url); }
+  ParsedUrl parse_url(std::string_view url) override {
+    return linux_desktop::parse_url_string(url);
+  }
 };
 
 // Long enough for another of our processes to finish a paste or a copy against a slow clipboard
@@ -153,7 +157,7 @@ class X11Platform final : public Platform {
       system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
       return std::make_shared<UnavailablePasteboard>();
     }
-    pasteboard_ = std::make_shared<x11::X11Pasteboard>(*clipboard.value(), system_log_);
+    pasteboard_ = std::make_shared<X11Pasteboard>(*clipboard.value(), system_log_);
     return pasteboard_;
   }
 
@@ -181,7 +185,7 @@ class X11Platform final : public Platform {
   X11Workspace workspace_{display_};
   x11::X11Keyboard keyboard_{display_};
   std::mutex pasteboard_mutex_;
-  std::shared_ptr<x11::X11Pasteboard> pasteboard_;
+  std::shared_ptr<X11Pasteboard> pasteboard_;
   SystemClock clock_;
   ThreadWorkQueue queue_;
   ProcessSystemLog system_log_;

@@ -1,0 +1,91 @@
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
+
+#include "common/clipboard/encodings.h"
+
+namespace quillpick::linux_desktop {
+namespace {
+
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The scheme of an absolute URI: a letter, then letters, digits, "+", "-" or ".", then ":".
+std::optional<std::string_view> url_scheme(std::string_view url) {
+  std::size_t length = 0;
+  while (length < url.size()) {
+    char c = url[length];
+    bool allowed = is_ascii_letter(c) ||
+                   (length > 0 && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
+    if (!allowed) break;
+    ++length;
+  }
+  if (length == 0 || length >= url.size() || url[length] != ':') return std::nullopt;
+  return url.substr(0, length);
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_case) {
+  if (text.size() != lower_case.size()) return false;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    char c = text[index];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_case[index]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedUrl parse_url_string(std::string_view url) {
+  auto scheme = url_scheme(url);
+  if (!scheme) return ParsedUrl{};
+  if (!equals_ignoring_ascii_case(*scheme, "file")) {
+    ParsedUrl other_scheme;
+    other_scheme.parsed = true;
+    return other_scheme;
+  }
+  ParsedUrl parsed;
+  parsed.parsed = true;
+  if (auto path = common::clipboard::file_uri_to_path(url)) {
+    parsed.is_file_url = true;
+    parsed.path = std::move(*path);
+  }
+  return parsed;
+}
+
+namespace detail {
+
+std::optional<std::vector<UrlObject>> file_url_objects(const std::vector<std::string>& uris) {
+  // Only file URLs are read, as the file-URLs-only option asks; other URIs are left out.
+  std::vector<UrlObject> objects;
+  for (const std::string& uri : uris) {
+    ParsedUrl parsed = parse_url_string(uri);
+    if (parsed.is_file_url) objects.push_back(UrlObject{true, std::move(parsed.path)});
+  }
+  if (objects.empty()) return std::nullopt;
+  return objects;
+}
+
+std::optional<std::vector<std::optional<std::string>>> file_url_items(
+    std::vector<std::string> uris) {
+  if (uris.empty()) return std::nullopt;
+  std::vector<std::optional<std::string>> items;
+  for (std::string& uri : uris) items.emplace_back(std::move(uri));
+  return items;
+}
+
+// The error text comes from the clipboard and never holds the content being written.
+void log_write_failure(SystemLog& log, std::string_view what, const common::MaybeError& error) {
+  if (!error) return;
+  std::string line = "[quillpick] Failed to ";
+  line += what;
+  line += " the clipboard: ";
+  line += *error;
+  log.log(line);
+}
+
+}  // namespace detail
+}  // namespace quillpick::linux_desktop
