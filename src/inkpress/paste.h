@@ -20,7 +20,7 @@ MaybeError paste_text(const SharedText& text, const std::optional<std::string>& 
 
 // Decodes base64 image-file data, puts the picture on the clipboard and presses the paste
 // shortcut.
-MaybeError paste_image(const std::string& base64_data, Clipboard& clipboard,
+MaybeError paste_image(std::string base64_data, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Clock& clock);
 
 }  // namespace inkpress

@@ -10,9 +10,12 @@ namespace inkpress {
 namespace {
 
 // Decodes base64 text into the picture's RGBA pixels, reporting a failure of either step.
-Result<RgbaImage> decode_picture(const std::string& base64_data) {
+Result<RgbaImage> decode_picture(std::string base64_data) {
   log_line("paste_image: " + std::to_string(base64_data.size()) + " bytes of base64");
   auto file = base64_decode(base64_data);
+  // Neither is the text once decoded: a picture of megabytes is held in at most three forms
+  // at once (text, file bytes and pixels never all together).
+  std::string().swap(base64_data);
   if (!file) {
     error_report(kImageError, "paste_image: base64 decode failed: " + file.error());
     return fail("Base64 decode failed: " + file.error());
@@ -33,10 +36,10 @@ Result<RgbaImage> decode_picture(const std::string& base64_data) {
 
 }  // namespace
 
-MaybeError paste_image(const std::string& base64_data, Clipboard& clipboard,
+MaybeError paste_image(std::string base64_data, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Clock& clock) {
   {
-    auto picture = decode_picture(base64_data);
+    auto picture = decode_picture(std::move(base64_data));
     if (!picture) return picture.error();
     if (auto error = clipboard.set_image(picture.value())) {
       error_report(kClipboardError, "paste_image: set_image failed: " + *error);

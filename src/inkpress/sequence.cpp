@@ -239,12 +239,14 @@ struct ActionRunner {
     const auto session = context.platform.lock_session();
     return paste_text(text, action.html, **target, context.synthesizer, context.clock);
   }
-  MaybeError operator()(const PasteImage& action) const {
+  MaybeError operator()(PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_image", target.error());
     const auto session = context.platform.lock_session();
-    return paste_image(action.base64_data, **target, context.synthesizer, context.clock);
+    // Handed over, so that the text is freed as soon as it is decoded.
+    return paste_image(std::move(action.base64_data), **target, context.synthesizer,
+                       context.clock);
   }
   MaybeError operator()(const Wait& action) const {
     pause(context.clock, action.ms);
