@@ -24,7 +24,11 @@ std::set<Display*>& lost_displays() {
   return *displays;
 }
 
-// Xlib calls this instead of exiting the process when a server connection breaks.
+// Xlib calls this instead of exiting the process when a server connection breaks, on the thread
+// whose call met the break. Xlib then leaves the display locked to that thread for good (a
+// call from any other thread would wait forever) and unlocks its internal lock once too often
+// as that call returns (see tests/tsan.supp). Both are harmless only because a lost connection
+// never changes threads: the thread that met the loss stops using it, or closes it itself.
 void mark_connection_lost(Display* display, void*) {
   std::lock_guard lock(lost_mutex);
   lost_displays().insert(display);
