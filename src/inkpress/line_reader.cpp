@@ -1,6 +1,8 @@
 #include "inkpress/line_reader.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +16,9 @@ namespace inkpress {
 namespace {
 
 constexpr std::size_t kInitialCapacity = std::size_t{64} << 10;
-// A line that outgrows the ordinary sizes is likely megabytes long. One block with room to
-// spare (its pages are only provided where the line reaches) saves the copies and the fresh
-// pages of every doubling on the way.
+constexpr int kPipeBytes = 1 << 20;
+// Address space for a large line: its pages are only provided where the line reaches, so the
+// room to spare costs nothing, and lines up to this size are read without a copy.
 constexpr std::size_t kFirstLargeCapacity = std::size_t{16} << 20;
 
 // Waits until `fd` has input or `stop_fd` is readable; true when stopped.
@@ -53,9 +55,19 @@ void free_buffer(char* buffer, std::size_t capacity) {
   }
 }
 
+// A larger pipe buffer (where the input is a pipe and the system allows it) lets a request of
+// megabytes through in a sixteenth of the wake-ups. A refusal leaves the default.
+void widen_pipe(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+}
+
 }  // namespace
 
-LineReader::LineReader(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
+LineReader::LineReader(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {
+  widen_pipe(fd);
+}
 
 LineReader::~LineReader() {
   free_buffer(buffer_, capacity_);
@@ -104,8 +116,10 @@ bool LineReader::reserve_for_read() {
     begin_ = 0;
   }
   if (end_ < capacity_) return true;
-  std::size_t grown = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
-  if (grown >= common::kLargeBufferBytes) grown = std::max(grown, kFirstLargeCapacity);
+  // A line that fills the first buffer is taken for a large one at once: ordinary memory in
+  // between would only add fresh small pages and copies.
+  const std::size_t grown =
+      capacity_ == 0 ? kInitialCapacity : std::max(capacity_ * 2, kFirstLargeCapacity);
   char* moved = allocate_buffer(grown);
   if (moved == nullptr) return false;
   if (end_ > 0) std::memcpy(moved, buffer_, end_);

@@ -29,7 +29,7 @@ BIN = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
 TEXTWIN = os.environ.get("E2E_TEXTWIN", os.path.join(BIN, "e2e_textwin"))
 INKPRESS_FIXED_BEFORE_LOG = 0.020 + 0.020 + 0.012  # then 20 ms more until the key-down
 QUILLPICK_FIXED = 0.05 + 0.15 + 0.05
-RUNS = {"10 B": 15, "5 MB": 5}
+RUNS = {"10 B": 15, "5 MB": 9}
 
 
 def set_clipboard(text):
