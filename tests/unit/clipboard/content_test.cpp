@@ -74,6 +74,15 @@ TEST(ContentForms, ServedBytesOutliveTheContentWithoutACopy) {
   EXPECT_EQ(bytes->size(), std::size_t{1} << 20);
 }
 
+// A paste's text is held once, by the paster and every content made from it.
+TEST(ContentForms, SharedTextIsServedAsTheSameBuffer) {
+  auto text = std::make_shared<const std::string>(std::string(1 << 20, 'b'));
+  auto content = Content::text(text);
+  EXPECT_EQ(&content->plain_text(), text.get());
+  EXPECT_EQ(content->bytes("UTF8_STRING").get(), text.get());
+  EXPECT_EQ(content->bytes("STRING").get(), text.get());  // ASCII is its own Latin-1
+}
+
 TEST(ContentImage, EncodesPixelsAsPngAndRefusesInconsistentSizes) {
   common::RgbaImage image{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
   auto content = Content::image(image);
