@@ -39,7 +39,8 @@ class TwoGroupLayout : public testing::Test {
 TEST_F(TwoGroupLayout, KeysLeaveTheGroupTheUserSwitchedToMeanwhile) {
   ASSERT_TRUE(switch_to(0));
   inkpress::SystemClock clock;
-  auto synthesizer = inkpress::x11::XTestSynthesizer::create(clock);
+  inkpress::x11::ConnectionShelf shelf;
+  auto synthesizer = inkpress::x11::XTestSynthesizer::create(clock, shelf);
   ASSERT_TRUE(synthesizer) << synthesizer.error();
 
   ASSERT_TRUE(switch_to(1));
@@ -49,6 +50,24 @@ TEST_F(TwoGroupLayout, KeysLeaveTheGroupTheUserSwitchedToMeanwhile) {
     XSync(display_, False);
     EXPECT_EQ(common::x11::current_group(display_), 1);
   }
+}
+
+// Successive requests share one display connection; the layout must still be the one of each
+// request's time, not of the request that opened the connection.
+TEST_F(TwoGroupLayout, SynthesizerOnAKeptConnectionReadsTheLayoutAnew) {
+  ASSERT_EQ(run({"setxkbmap", "-layout", "us"}).status, 0);
+  inkpress::SystemClock clock;
+  inkpress::x11::ConnectionShelf shelf;
+  const inkpress::Key cyrillic = inkpress::CharacterKey{U'\u0444'};
+  {
+    auto first = inkpress::x11::XTestSynthesizer::create(clock, shelf);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_NE((*first)->click(cyrillic), std::nullopt);  // not in a us-only layout
+  }
+  ASSERT_EQ(run({"setxkbmap", "-layout", "us,ru"}).status, 0);
+  auto second = inkpress::x11::XTestSynthesizer::create(clock, shelf);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ((*second)->click(cyrillic), std::nullopt);
 }
 
 }  // namespace

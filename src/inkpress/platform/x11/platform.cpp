@@ -80,7 +80,7 @@ class X11Platform final : public Platform {
   }
 
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
-    return x11::XTestSynthesizer::create(clock_);
+    return x11::XTestSynthesizer::create(clock_, synthesizer_connections_);
   }
 
   Clock& clock() override { return clock_; }
@@ -112,6 +112,7 @@ class X11Platform final : public Platform {
   }
 
   SystemClock clock_;
+  x11::ConnectionShelf synthesizer_connections_;
   std::atomic<bool> clipboard_used_{false};
   std::atomic<bool> primary_used_{false};
 };

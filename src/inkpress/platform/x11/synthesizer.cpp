@@ -68,8 +68,34 @@ std::string not_in_layout(const std::string& what) {
 
 }  // namespace
 
-Result<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clock) {
-  auto connection = common::x11::Connection::open();
+Result<common::x11::Connection> ConnectionShelf::take() {
+  {
+    std::lock_guard lock(mutex_);
+    if (kept_) {
+      common::x11::Connection connection = std::move(*kept_);
+      kept_.reset();
+      if (connection.alive()) return connection;
+    }
+  }
+  return common::x11::Connection::open();
+}
+
+void ConnectionShelf::put(common::x11::Connection connection) {
+  if (connection.display() == nullptr || !connection.alive()) return;
+  // Events nobody reads (keyboard map changes) would pile up in a connection kept for the
+  // life of the process.
+  Display* display = connection.display();
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+  std::lock_guard lock(mutex_);
+  kept_ = std::move(connection);
+}
+
+Result<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clock,
+                                                                      ConnectionShelf& shelf) {
+  auto connection = shelf.take();
   if (!connection) return fail(connection.error());
   Display* display = connection->display();
   if (!common::x11::has_xtest(display)) {
@@ -78,20 +104,22 @@ Result<std::unique_ptr<KeyboardSynthesizer>> XTestSynthesizer::create(Clock& clo
   auto map = common::x11::KeyboardMap::load(display);
   if (!map) return fail("cannot read the keyboard layout: the X server has no usable XKB map");
   return std::unique_ptr<KeyboardSynthesizer>(
-      new XTestSynthesizer(std::move(connection).value(), std::move(*map), clock));
+      new XTestSynthesizer(std::move(connection).value(), std::move(*map), clock, shelf));
 }
 
 XTestSynthesizer::XTestSynthesizer(common::x11::Connection connection, common::x11::KeyboardMap map,
-                                   Clock& clock)
+                                   Clock& clock, ConnectionShelf& shelf)
     : connection_(std::move(connection)),
       display_(connection_.display()),
       map_(std::move(map)),
-      clock_(clock) {}
+      clock_(clock),
+      shelf_(shelf) {}
 
 XTestSynthesizer::~XTestSynthesizer() {
   for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
     release_keycodes(held->keycodes);
   }
+  shelf_.put(std::move(connection_));
 }
 
 MaybeError XTestSynthesizer::press(const Key& key) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,10 +15,26 @@
 
 namespace inkpress::x11 {
 
+// Keeps the display connection of a finished synthesizer for the next one: opening a
+// connection costs a dozen round trips (setup, extension queries) before the first key of a
+// request could go down. What a connection caches is no layout: each synthesizer reads the
+// keyboard map anew.
+class ConnectionShelf {
+ public:
+  // The kept connection while it is alive, else a new one.
+  Result<common::x11::Connection> take();
+  void put(common::x11::Connection connection);
+
+ private:
+  std::mutex mutex_;
+  std::optional<common::x11::Connection> kept_;
+};
+
 class XTestSynthesizer final : public KeyboardSynthesizer {
  public:
-  // Opens a display connection of its own and checks that the server accepts XTest input.
-  static Result<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock);
+  // Takes a display connection from `shelf` (giving it back when destroyed) and checks that
+  // the server accepts XTest input.
+  static Result<std::unique_ptr<KeyboardSynthesizer>> create(Clock& clock, ConnectionShelf& shelf);
   ~XTestSynthesizer() override;
 
   MaybeError press(const Key& key) override;
@@ -38,7 +55,8 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
     std::vector<KeyCode> keycodes;
   };
 
-  XTestSynthesizer(common::x11::Connection connection, common::x11::KeyboardMap map, Clock& clock);
+  XTestSynthesizer(common::x11::Connection connection, common::x11::KeyboardMap map, Clock& clock,
+                   ConnectionShelf& shelf);
   // `group` is the layout group active now, preferred for characters.
   Result<Chord> resolve(const Key& key, int group);
   Result<KeyCode> keycode_for_named(NamedKey key);
@@ -52,6 +70,7 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
   Display* display_;
   common::x11::KeyboardMap map_;
   Clock& clock_;
+  ConnectionShelf& shelf_;
   std::vector<HeldKey> held_;
   // Set while the shortcut modifier was pressed for a terminal emulator.
   std::optional<common::x11::PasteChord> terminal_paste_chord_;
