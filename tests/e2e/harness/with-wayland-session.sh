@@ -26,73 +26,13 @@
 set -euo pipefail
 set -m
 
-deadline_seconds=${E2E_SESSION_DEADLINE:-30}
 compositor_uid=${E2E_WAYLAND_UID:-65534}
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 CMD [ARGS...]" >&2
-  exit 2
-fi
-
-session_dir=$(mktemp -d "${TMPDIR:-/tmp}/e2e-wayland.XXXXXX")
+# shellcheck source=session_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 # The compositor's user may pass through to its own directories, and list nothing here.
-chmod 711 "$session_dir"
-started_groups=()
-
-log() { echo "[with-wayland-session] $*" >&2; }
-
-group_alive() { kill -0 -- "-$1" 2>/dev/null; }
-
-teardown() {
-  local status=$?
-  trap - EXIT INT TERM HUP
-  set +e
-  local group
-  for ((i = ${#started_groups[@]} - 1; i >= 0; i--)); do
-    kill -TERM -- "-${started_groups[i]}" 2>/dev/null
-  done
-  local until=$((SECONDS + 5))
-  for group in "${started_groups[@]}"; do
-    while group_alive "$group" && ((SECONDS < until)); do
-      sleep 0.05
-    done
-    if group_alive "$group"; then
-      kill -KILL -- "-$group" 2>/dev/null
-    fi
-  done
-  wait 2>/dev/null
-  rm -rf "$session_dir"
-  exit "$status"
-}
-trap teardown EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-# Polls CONDITION until it succeeds, the service started last has ended, or the deadline
-# passes; on failure shows that service's log.
-#   wait_for DESCRIPTION LOG_FILE CONDITION [ARGS...]
-wait_for() {
-  local what=$1 service_log=$2
-  shift 2
-  local service=${started_groups[-1]}
-  local until=$((SECONDS + deadline_seconds))
-  until "$@" >/dev/null 2>&1; do
-    local problem=""
-    if ! kill -0 "$service" 2>/dev/null; then
-      problem="the service ended while waiting for $what"
-    elif ((SECONDS >= until)); then
-      problem="timed out after ${deadline_seconds}s waiting for $what"
-    fi
-    if [[ -n "$problem" ]]; then
-      log "$problem"
-      if [[ -s "$service_log" ]]; then tail -n 40 "$service_log" | sed 's/^/[with-wayland-session]   /' >&2; fi
-      return 1
-    fi
-    sleep 0.05
-  done
-}
-
-file_has_line() { [[ -s "$1" ]] && (($(wc -l <"$1") >= 1)); }
+session_begin with-wayland-session e2e-wayland 711 "$@"
+# Compositors log a lot before they fail; their last lines say why.
+session_log_lines=40
 
 compositor_runtime="$session_dir/compositor"
 mkdir -m 700 "$compositor_runtime"
@@ -161,41 +101,6 @@ start_weston() {
   export WAYLAND_DISPLAY
 }
 
-start_session_bus() {
-  dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$session_dir/bus" </dev/null >"$session_dir/dbus.log" 2>&1 &
-  started_groups+=($!)
-  wait_for "the session bus" "$session_dir/dbus.log" file_has_line "$session_dir/bus" || return 1
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus")
-  export DBUS_SESSION_BUS_ADDRESS
-}
-
-a11y_bus_answers() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
-}
-
-set_a11y_enabled() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "variant:boolean:$1"
-}
-
-a11y_enabled_is() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled |
-    grep -q "boolean $1"
-}
-
-start_accessibility_bus() {
-  /usr/libexec/at-spi-bus-launcher --launch-immediately \
-    </dev/null >"$session_dir/a11y.log" 2>&1 &
-  started_groups+=($!)
-  wait_for "the accessibility bus" "$session_dir/a11y.log" a11y_bus_answers || return 1
-  local enabled=false
-  [[ "${E2E_A11Y:-0}" == 1 ]] && enabled=true
-  set_a11y_enabled "$enabled" >/dev/null
-  wait_for "IsEnabled to turn $enabled" "$session_dir/a11y.log" a11y_enabled_is "$enabled"
-}
-
 start_seat_keyboard() {
   local program=${E2E_SEAT_KEYBOARD:-${E2E_BIN_DIR:-}/e2e_seat_keyboard}
   "$program" >"$session_dir/seat-keyboard.out" 2>"$session_dir/seat-keyboard.log" </dev/null &
@@ -203,11 +108,9 @@ start_seat_keyboard() {
   wait_for "the seat's keyboard" "$session_dir/seat-keyboard.log" grep -qx ready "$session_dir/seat-keyboard.out"
 }
 
-export GSETTINGS_BACKEND=memory
+session_private_environment
 export XKB_DEFAULT_LAYOUT=${E2E_XKB_LAYOUT:-us}
-export XDG_RUNTIME_DIR="$session_dir/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset AT_SPI_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY SWAYSOCK XAUTHORITY
+unset DISPLAY SWAYSOCK XAUTHORITY
 
 if [[ "${E2E_COMPOSITOR:-sway}" == weston ]]; then
   start_weston
@@ -218,11 +121,4 @@ fi
 start_session_bus
 start_accessibility_bus
 
-"$@" &
-command_group=$!
-started_groups+=("$command_group")
-set +e
-wait "$command_group"
-status=$?
-set -e
-exit "$status"
+session_run "$@"
