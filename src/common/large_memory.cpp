@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// More than a string adds to its capacity (the terminating null) and the allocator to a
+// block it maps (its header, its rounding).
+constexpr std::size_t kAllocatorOverhead = 128;
 
 std::uintptr_t round_up(std::uintptr_t value, std::size_t unit) {
   return (value + unit - 1) / unit * unit;
@@ -36,7 +39,13 @@ void reserve_large(std::string& out, std::size_t size) {
     out.reserve(size);
     return;
   }
-  out.reserve(size + kHugePageBytes);
+  // Sized so that the allocator's own mapping (the string's bytes and a few bytes of header)
+  // spans whole huge pages: the kernel places an anonymous mapping of such a length on a
+  // huge-page boundary, so the text starts inside its first huge page instead of after up to
+  // 2 MiB of small ones. Elsewhere the size is merely generous.
+  const std::size_t whole =
+      static_cast<std::size_t>(round_up(size + kAllocatorOverhead, kHugePageBytes));
+  out.reserve(whole - kAllocatorOverhead);
   advise_huge_pages(out.data(), out.capacity());
 }
 

@@ -22,8 +22,8 @@ using SharedText = std::shared_ptr<const std::string>;
 // contents are unchanged and a refusal is ignored.
 void advise_huge_pages(void* data, std::size_t size);
 
-// out.reserve(size), with the reserved memory advised as above when it is large. A little more
-// is reserved then, so that the block holding the text's end lies inside the allocation too.
+// out.reserve(size), with the reserved memory advised as above when it is large. Up to 2 MiB
+// more is reserved then, so that the allocation covers whole huge pages.
 void reserve_large(std::string& out, std::size_t size);
 
 // A block of `size` bytes aligned to 2 MiB (so that it is huge pages from end to end), or null
