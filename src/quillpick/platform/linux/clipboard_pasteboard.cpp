@@ -13,8 +13,9 @@ bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The scheme of an absolute URI: a letter, then letters, digits, "+", "-" or ".", then ":".
-std::optional<std::string_view> url_scheme(std::string_view url) {
+// Whether `url` starts with the scheme of an absolute URI: a letter, then letters, digits, "+",
+// "-" or ".", then ":".
+bool has_scheme(std::string_view url) {
   std::size_t length = 0;
   while (length < url.size()) {
     char c = url[length];
@@ -23,30 +24,15 @@ std::optional<std::string_view> url_scheme(std::string_view url) {
     if (!allowed) break;
     ++length;
   }
-  if (length == 0 || length >= url.size() || url[length] != ':') return std::nullopt;
-  return url.substr(0, length);
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_case) {
-  if (text.size() != lower_case.size()) return false;
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    char c = text[index];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_case[index]) return false;
-  }
-  return true;
+  return length > 0 && length < url.size() && url[length] == ':';
 }
 
 }  // namespace
 
 ParsedUrl parse_url_string(std::string_view url) {
-  auto scheme = url_scheme(url);
-  if (!scheme) return ParsedUrl{};
-  if (!equals_ignoring_ascii_case(*scheme, "file")) {
-    ParsedUrl other_scheme;
-    other_scheme.parsed = true;
-    return other_scheme;
-  }
+  if (!has_scheme(url)) return ParsedUrl{};
+  // Any scheme makes it a URL; a file URL only when its path decodes (the scheme compared
+  // ignoring case, as URI schemes are).
   ParsedUrl parsed;
   parsed.parsed = true;
   if (auto path = common::clipboard::file_uri_to_path(url)) {

@@ -25,6 +25,7 @@
 
 #include "common/result.h"
 #include "quillpick/platform/platform.h"
+#include "quillpick/platform/portable_services.h"
 
 namespace quillpick::linux_desktop {
 
@@ -46,6 +47,13 @@ concept SessionClipboard = requires(C& clipboard, std::string text) {
 // A URL string parsed the way the pasteboard's readers need: a scheme makes it a URL; a
 // file URL's path is percent-decoded.
 ParsedUrl parse_url_string(std::string_view url);
+
+// When the clipboard cannot be had, the pasteboard reads find nothing and writes do nothing,
+// as a pasteboard that holds nothing and refuses writes would; URLs still parse.
+class UnavailablePasteboard final : public EmptyPasteboard {
+ public:
+  ParsedUrl parse_url(std::string_view url) override { return parse_url_string(url); }
+};
 
 // The parts that do not depend on the clipboard type, compiled once.
 namespace detail {

@@ -60,13 +60,6 @@ class WaylandWorkspace final : public Workspace {
 
 using WaylandPasteboard = linux_desktop::ClipboardPasteboard<common::wayland::Clipboard>;
 
-class UnavailablePasteboard final : public EmptyPasteboard {
- public:
-  ParsedUrl parse_url(std::string_view url) override {
-    return linux_desktop::parse_url_string(url);
-  }
-};
-
 class WaylandPlatform final : public Platform {
  public:
   // The text the copy route put back must stay pasteable after the process ends.
@@ -89,7 +82,7 @@ class WaylandPlatform final : public Platform {
     auto clipboard = common::wayland::Clipboard::instance();
     if (!clipboard) {
       system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
-      return std::make_shared<UnavailablePasteboard>();
+      return std::make_shared<linux_desktop::UnavailablePasteboard>();
     }
     pasteboard_ = std::make_shared<WaylandPasteboard>(*clipboard.value(), system_log_);
     return pasteboard_;

@@ -111,15 +111,6 @@ class X11Workspace final : public Workspace {
 
 using X11Pasteboard = linux_desktop::ClipboardPasteboard<common::x11::Clipboard>;
 
-// When the clipboard cannot be had, the pasteboard reads find nothing and writes do nothing,
-// as a pasteboard that holds nothing and refuses writes would.
-class UnavailablePasteboard final : public EmptyPasteboard {
- public:
-  ParsedUrl parse_url(std::string_view url) override {
-    return linux_desktop::parse_url_string(url);
-  }
-};
-
 // Long enough for another of our processes to finish a paste or a copy against a slow clipboard
 // owner; after it the copy goes ahead unlocked rather than not at all.
 constexpr std::chrono::milliseconds kSessionLockWait{3000};
@@ -155,7 +146,7 @@ class X11Platform final : public Platform {
     auto clipboard = common::x11::Clipboard::instance();
     if (!clipboard) {
       system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
-      return std::make_shared<UnavailablePasteboard>();
+      return std::make_shared<linux_desktop::UnavailablePasteboard>();
     }
     pasteboard_ = std::make_shared<X11Pasteboard>(*clipboard.value(), system_log_);
     return pasteboard_;
