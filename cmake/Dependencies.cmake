@@ -22,7 +22,7 @@ find_package(GIF REQUIRED)
 find_path(QOI_INCLUDE_DIR qoi.h REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
-if(PLATFORM_BACKEND STREQUAL "x11")
+if(PLATFORM_BACKEND STREQUAL "linux")
   find_package(X11 REQUIRED)
   pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -15,7 +15,7 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$f
   -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target \
   clipboard_content_test clipboard_encodings_test clipboard_keeper_test \
-  clipboard_e2e_test quillpick_linux_clipboard_pasteboard_test clipboard-keeper inkpress \
+  clipboard_e2e_test linux_clipboard_pasteboard_test clipboard-keeper inkpress \
   e2e_textwin e2e_seat_keyboard
 
 reports=$(mktemp -d "${TMPDIR:-/tmp}/tsan-clipboard.XXXXXX")

@@ -110,4 +110,12 @@ bool same_client(Display* display, Window a, Window b) {
   return (a & ~Window{mask}) == (b & ~Window{mask});
 }
 
+std::optional<linux_desktop::TerminalFamily> frontmost_terminal(Display* display) {
+  auto window = active_window(display);
+  if (!window) return std::nullopt;
+  auto names = window_class(display, *window);
+  if (!names) return std::nullopt;
+  return linux_desktop::terminal_family(names->instance, names->class_name);
+}
+
 }  // namespace common::x11

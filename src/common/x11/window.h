@@ -7,12 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "common/linux/app_classes.h"
+
 namespace common::x11 {
 
 // The client window of the frontmost application: the window manager's _NET_ACTIVE_WINDOW,
 // else the input focus, walked to the client window that carries WM_STATE. Nothing when no
 // window has the focus.
 std::optional<Window> active_window(Display* display);
+
+// The terminal family of the frontmost application's window (see active_window), if any.
+std::optional<linux_desktop::TerminalFamily> frontmost_terminal(Display* display);
 
 // WM_CLASS: the instance name and the class name.
 struct WindowClass {

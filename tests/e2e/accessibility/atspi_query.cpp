@@ -10,11 +10,11 @@
 #include <cstring>
 #include <optional>
 
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
 int main(int argc, char** argv) {
   std::optional<int> pid;
-  std::chrono::milliseconds timeout = quillpick::x11::kAtspiCallTimeout;
+  std::chrono::milliseconds timeout = quillpick::linux_desktop::kAtspiCallTimeout;
   bool print_text = false;
   bool print_time = false;
   bool no_query = false;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   if (no_query) return 0;
   using Outcome = quillpick::SelectedTextQuery::Outcome;
   auto started = std::chrono::steady_clock::now();
-  auto query = quillpick::x11::query_focused_selection(pid, timeout);
+  auto query = quillpick::linux_desktop::query_focused_selection(pid, timeout);
   std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   if (print_time) std::fprintf(stderr, "query %.2f ms\n", took.count());
   if (query.outcome != Outcome::Text) {

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "quillpick/platform/x11/atspi_focus_search.h"
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_focus_search.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 #include "textwin_process.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using quillpick::SelectedTextQuery;
 using Outcome = SelectedTextQuery::Outcome;
 using namespace std::chrono_literals;
-using namespace quillpick::x11;
+using namespace quillpick::linux_desktop;
 
 // The window may be mapped before its bridge has registered; the first answers can be "no
 // application" for a moment.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "common/wayland/backend_choice.h"
 #include "common/wayland/clipboard.h"
 #include "common/wayland/data_control.h"
 
@@ -33,18 +32,6 @@ TEST(Offer, HtmlComesWithItsPlainAlternative) {
   auto offer = offer_for(Content::html("<b>x</b>", "x"), 1);
   EXPECT_EQ(*offer.bytes_for("text/html"), "<b>x</b>");
   EXPECT_EQ(*offer.bytes_for("text/plain;charset=utf-8"), "x");
-}
-
-TEST(BackendChoice, WithoutAnAnsweringCompositorTheChoiceIsX11WithTheReason) {
-  // The choice is made once per process, so this is the only test that makes it.
-  setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-socket", 1);
-  setenv("DISPLAY", ":7", 1);
-  const BackendChoice& choice = choose_linux_backend();
-  EXPECT_EQ(choice.backend, LinuxBackend::X11);
-  EXPECT_NE(choice.reason.find("WAYLAND_DISPLAY=/nonexistent/wayland-socket does not answer"),
-            std::string::npos)
-      << choice.reason;
-  EXPECT_NE(describe(choice).find("X11 ("), std::string::npos);
 }
 
 TEST(DataControl, WithoutACompositorEveryEntryPointFailsWithAReason) {

@@ -2,16 +2,16 @@
 // report from a user's machine shows which backend acted and why.
 #include "inkpress/platform/platform.h"
 
-#include "common/wayland/backend_choice.h"
+#include "common/linux/backend_choice.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/protocol.h"
 
 namespace inkpress {
 
 std::unique_ptr<Platform> make_platform() {
-  const auto& choice = common::wayland::choose_linux_backend();
-  log_line("display backend: " + common::wayland::describe(choice));
-  if (choice.backend == common::wayland::LinuxBackend::Wayland) return make_wayland_platform();
+  const auto& choice = common::linux_desktop::choose_linux_backend();
+  log_line("display backend: " + common::linux_desktop::describe(choice));
+  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) return make_wayland_platform();
   return make_x11_platform();
 }
 

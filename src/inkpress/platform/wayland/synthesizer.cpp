@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/wayland/toplevels.h"
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 
 namespace inkpress::wayland {
 namespace {
@@ -184,7 +184,7 @@ Result<VirtualKeyboardSynthesizer::Chord> VirtualKeyboardSynthesizer::shortcut_m
   Chord chord{{*control}, std::nullopt};
   // Terminal emulators paste with Control+Shift+V: Control+V would reach the running program.
   const auto app_id = common::wayland::activated_app_id();
-  if (app_id && common::x11::is_terminal_window_class(*app_id, *app_id)) {
+  if (app_id && common::linux_desktop::is_terminal_window_class(*app_id, *app_id)) {
     auto shift = keycode_for_named(NamedKey::Shift);
     if (!shift) return fail(shift.error());
     chord.keycodes.push_back(*shift);

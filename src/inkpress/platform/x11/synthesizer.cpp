@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
+#include "common/x11/window.h"
 #include "common/x11/xtest.h"
 
 namespace inkpress::x11 {
@@ -247,7 +248,7 @@ Result<XTestSynthesizer::Chord> XTestSynthesizer::shortcut_modifier_chord() {
 
 Result<XTestSynthesizer::Chord> XTestSynthesizer::terminal_paste_key() {
   switch (*terminal_paste_chord_) {
-    case common::x11::PasteChord::ShiftInsert:
+    case common::linux_desktop::PasteChord::ShiftInsert:
       if (auto stroke = map_.find_keysym(XK_Insert)) return Chord{{stroke->keycode}, std::nullopt};
       return fail(not_in_layout("the key Insert"));
   }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 #include "common/x11/connection.h"
 #include "common/x11/keyboard.h"
 #include "inkpress/platform/platform.h"
@@ -73,7 +73,7 @@ class XTestSynthesizer final : public KeyboardSynthesizer {
   ConnectionShelf& shelf_;
   std::vector<HeldKey> held_;
   // Set while the shortcut modifier was pressed for a terminal emulator.
-  std::optional<common::x11::PasteChord> terminal_paste_chord_;
+  std::optional<common::linux_desktop::PasteChord> terminal_paste_chord_;
 };
 
 }  // namespace inkpress::x11

@@ -2,16 +2,16 @@
 // logged before anything else, so a report shows which backend acted and why.
 #include "quillpick/platform/platform.h"
 
-#include "common/wayland/backend_choice.h"
+#include "common/linux/backend_choice.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 
 namespace quillpick {
 
 std::unique_ptr<Platform> make_platform() {
-  const auto& choice = common::wayland::choose_linux_backend();
-  ProcessSystemLog().log("[quillpick] display backend: " + common::wayland::describe(choice));
-  if (choice.backend == common::wayland::LinuxBackend::Wayland) return make_wayland_platform();
+  const auto& choice = common::linux_desktop::choose_linux_backend();
+  ProcessSystemLog().log("[quillpick] display backend: " + common::linux_desktop::describe(choice));
+  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) return make_wayland_platform();
   return make_x11_platform();
 }
 

@@ -9,12 +9,12 @@
 #include "common/wayland/clipboard.h"
 #include "common/wayland/connection.h"
 #include "common/wayland/toplevels.h"
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/wayland/wayland_keyboard.h"
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
 namespace quillpick {
 namespace {
@@ -30,13 +30,13 @@ class WaylandAccessibility final : public Accessibility {
   }
 
   bool is_trusted_with_prompt() override {
-    x11::enable_accessibility_bus();
+    linux_desktop::enable_accessibility_bus();
     return is_trusted();
   }
 
   // Wayland names no window's process: the application whose frame is ACTIVE is asked.
   SelectedTextQuery focused_selected_text() override {
-    return x11::query_focused_selection(std::nullopt);
+    return linux_desktop::query_focused_selection(std::nullopt);
   }
 };
 
@@ -48,13 +48,13 @@ class WaylandWorkspace final : public Workspace {
   }
 
   bool is_file_manager(std::string_view application_id) override {
-    return common::x11::is_file_manager_class(application_id);
+    return common::linux_desktop::is_file_manager_class(application_id);
   }
 
   // Terminals get no copy keystroke here either: X terminals under Xwayland are listed by
   // their class, and several of them interrupt the running program on Control+Shift+C.
   bool is_terminal(std::string_view application_id) override {
-    return common::x11::terminal_family({}, application_id).has_value();
+    return common::linux_desktop::terminal_family({}, application_id).has_value();
   }
 };
 

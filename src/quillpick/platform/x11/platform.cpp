@@ -11,13 +11,13 @@
 
 #include "common/process.h"
 #include "common/session/session_lock.h"
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
 #include "quillpick/platform/x11/x11_keyboard.h"
 
@@ -41,7 +41,7 @@ class X11Accessibility final : public Accessibility {
   // Turning the accessibility bus on is the closest thing to granting: applications started
   // afterwards answer the accessibility route.
   bool is_trusted_with_prompt() override {
-    x11::enable_accessibility_bus();
+    linux_desktop::enable_accessibility_bus();
     return is_trusted();
   }
 
@@ -52,7 +52,7 @@ class X11Accessibility final : public Accessibility {
         if (auto window_pid = common::x11::window_pid(display, *window)) pid = *window_pid;
       }
     }
-    return x11::query_focused_selection(pid);
+    return linux_desktop::query_focused_selection(pid);
   }
 
   // PRIMARY, but only when a window of the frontmost window's own client owns it: a PRIMARY
@@ -98,11 +98,11 @@ class X11Workspace final : public Workspace {
   }
 
   bool is_file_manager(std::string_view application_id) override {
-    return common::x11::is_file_manager_class(application_id);
+    return common::linux_desktop::is_file_manager_class(application_id);
   }
 
   bool is_terminal(std::string_view application_id) override {
-    return common::x11::terminal_family({}, application_id).has_value();
+    return common::linux_desktop::terminal_family({}, application_id).has_value();
   }
 
  private:

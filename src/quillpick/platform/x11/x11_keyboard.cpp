@@ -118,7 +118,7 @@ std::vector<KeyCode> X11Keyboard::modifier_keys_for(std::uint64_t flags) {
     if (!key || (map->modifiers_of_key(*key) & held) != 0) return;
     if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
   };
-  // Never a terminal emulator's: it gets no copy keystroke at all (see common/x11/app_classes.h).
+  // Never a terminal emulator's: it gets no copy keystroke at all (see common/linux/app_classes.h).
   if ((flags & kFlagCommand) != 0) add(key_of(XK_Control_L, ControlMask));
   if ((flags & kFlagControl) != 0) add(key_of(XK_Control_L, ControlMask));
   if ((flags & kFlagShift) != 0) add(key_of(XK_Shift_L, ShiftMask));

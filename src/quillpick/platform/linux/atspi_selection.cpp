@@ -1,4 +1,4 @@
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
 #include <atspi/atspi.h>
 
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "quillpick/platform/x11/atspi_focus_search.h"
-#include "quillpick/platform/x11/atspi_session_bus.h"
+#include "quillpick/platform/linux/atspi_focus_search.h"
+#include "quillpick/platform/linux/atspi_session_bus.h"
 
-namespace quillpick::x11 {
+namespace quillpick::linux_desktop {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -413,4 +413,4 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
   return query_inside_dispatch(frontmost_pid, watch, search);
 }
 
-}  // namespace quillpick::x11
+}  // namespace quillpick::linux_desktop

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace common::wayland {
+namespace common::linux_desktop {
 
 enum class LinuxBackend { X11, Wayland };
 
@@ -22,4 +22,4 @@ const BackendChoice& choose_linux_backend();
 // "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording.
 std::string describe(const BackendChoice& choice);
 
-}  // namespace common::wayland
+}  // namespace common::linux_desktop

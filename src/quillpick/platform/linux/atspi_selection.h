@@ -14,7 +14,7 @@
 
 #include "quillpick/platform/platform.h"
 
-namespace quillpick::x11 {
+namespace quillpick::linux_desktop {
 
 // Error codes of SelectedTextQuery::error_code on this backend (0 = success). They end up in
 // the accessibility route's log lines, so a failure can be told apart from a log alone.
@@ -62,4 +62,4 @@ bool accessibility_bus_enabled(std::chrono::milliseconds timeout = std::chrono::
 // Starts the accessibility bus service if the session bus can activate it.
 bool enable_accessibility_bus(std::chrono::milliseconds timeout = std::chrono::milliseconds{1000});
 
-}  // namespace quillpick::x11
+}  // namespace quillpick::linux_desktop

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
 namespace {
 
 TEST(SessionModuleMissing, AccessibilityCallsReportTheMissingModule) {
-  quillpick::SelectedTextQuery query = quillpick::x11::query_focused_selection(1234);
+  quillpick::SelectedTextQuery query = quillpick::linux_desktop::query_focused_selection(1234);
   EXPECT_EQ(query.outcome, quillpick::SelectedTextQuery::Outcome::NoFocusedElement);
-  EXPECT_EQ(query.error_code, quillpick::x11::kAtspiSessionModuleMissing);
+  EXPECT_EQ(query.error_code, quillpick::linux_desktop::kAtspiSessionModuleMissing);
   EXPECT_TRUE(query.text.empty());
-  EXPECT_FALSE(quillpick::x11::accessibility_bus_enabled());
-  EXPECT_FALSE(quillpick::x11::enable_accessibility_bus());
+  EXPECT_FALSE(quillpick::linux_desktop::accessibility_bus_enabled());
+  EXPECT_FALSE(quillpick::linux_desktop::enable_accessibility_bus());
 }
 
 // Decoding file URLs needs nothing from the module: without it the paths of copied files would

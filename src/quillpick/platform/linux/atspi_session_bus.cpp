@@ -1,4 +1,4 @@
-#include "quillpick/platform/x11/atspi_session_bus.h"
+#include "quillpick/platform/linux/atspi_session_bus.h"
 
 #include <dbus/dbus.h>
 #include <sys/stat.h>
@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
 // Plain libdbus, synchronous: no helper threads to hand work to and back (which costs most of
 // the time on a loaded machine), and every call has its own time limit.
 
-namespace quillpick::x11 {
+namespace quillpick::linux_desktop {
 namespace {
 
 constexpr const char* kBusName = "org.a11y.Bus";
@@ -159,4 +159,4 @@ bool enable_accessibility_bus(std::chrono::milliseconds timeout) {
       bus_call(kPropertiesInterface, "Set", true, timeout, add_is_enabled_true));
 }
 
-}  // namespace quillpick::x11
+}  // namespace quillpick::linux_desktop

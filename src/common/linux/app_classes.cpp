@@ -1,12 +1,10 @@
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "common/x11/window.h"
-
-namespace common::x11 {
+namespace common::linux_desktop {
 namespace {
 
 struct TerminalEntry {
@@ -117,14 +115,6 @@ bool is_file_manager_class(std::string_view window_class) {
          std::end(kFileManagerClasses);
 }
 
-std::optional<TerminalFamily> frontmost_terminal(Display* display) {
-  auto window = active_window(display);
-  if (!window) return std::nullopt;
-  auto window_class = common::x11::window_class(display, *window);
-  if (!window_class) return std::nullopt;
-  return terminal_family(window_class->instance, window_class->class_name);
-}
-
 std::optional<TerminalFamily> terminal_family(std::string_view instance,
                                               std::string_view class_name) {
   if (auto family = family_of(class_name)) return family;
@@ -135,4 +125,4 @@ bool is_terminal_window_class(std::string_view instance, std::string_view class_
   return terminal_family(instance, class_name).has_value();
 }
 
-}  // namespace common::x11
+}  // namespace common::linux_desktop

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/process.h"
-#include "quillpick/platform/x11/atspi_selection.h"
-#include "quillpick/platform/x11/session_module_api.h"
+#include "quillpick/platform/linux/atspi_selection.h"
+#include "quillpick/platform/linux/session_module_api.h"
 
-namespace quillpick::x11 {
+namespace quillpick::linux_desktop {
 namespace {
 
 struct SessionModule {
@@ -115,4 +115,4 @@ bool enable_accessibility_bus(std::chrono::milliseconds timeout) {
   return module != nullptr && module->enable_bus(timeout.count()) != 0;
 }
 
-}  // namespace quillpick::x11
+}  // namespace quillpick::linux_desktop

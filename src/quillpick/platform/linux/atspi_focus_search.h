@@ -6,9 +6,9 @@
 #include <chrono>
 #include <optional>
 
-#include "quillpick/platform/x11/atspi_selection.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 
-namespace quillpick::x11 {
+namespace quillpick::linux_desktop {
 
 enum class FocusSearch {
   CollectionThenWalk,  // one Collection query per window; the walk where it is missing
@@ -19,4 +19,4 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
                                           std::chrono::milliseconds call_timeout,
                                           FocusSearch search);
 
-}  // namespace quillpick::x11
+}  // namespace quillpick::linux_desktop

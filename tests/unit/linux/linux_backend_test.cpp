@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/x11/app_classes.h"
+#include "common/linux/app_classes.h"
 #include "common/x11/keyboard.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 
@@ -37,18 +37,18 @@ TEST(ParseUrl, DecodesFileUrlsAndTellsOtherStringsApart) {
 
 // WM_CLASS spellings differ in letter case between versions of one program.
 TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
-  EXPECT_TRUE(common::x11::is_file_manager_class("org.gnome.Nautilus"));
-  EXPECT_TRUE(common::x11::is_file_manager_class("Thunar"));
-  EXPECT_FALSE(common::x11::is_file_manager_class("Gedit"));
-  EXPECT_FALSE(common::x11::is_file_manager_class("nautilus-extra"));
+  EXPECT_TRUE(common::linux_desktop::is_file_manager_class("org.gnome.Nautilus"));
+  EXPECT_TRUE(common::linux_desktop::is_file_manager_class("Thunar"));
+  EXPECT_FALSE(common::linux_desktop::is_file_manager_class("Gedit"));
+  EXPECT_FALSE(common::linux_desktop::is_file_manager_class("nautilus-extra"));
 
   // The class alone, or the instance alone, may give the terminal away.
-  EXPECT_TRUE(common::x11::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));
-  EXPECT_TRUE(common::x11::is_terminal_window_class("xterm", "XTerm"));
-  EXPECT_TRUE(common::x11::is_terminal_window_class("something", "kitty"));
-  EXPECT_FALSE(common::x11::is_terminal_window_class("gedit", "Gedit"));
-  EXPECT_TRUE(common::x11::is_terminal_window_class("Alacritty", "Alacritty"));
-  EXPECT_FALSE(common::x11::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
+  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));
+  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("xterm", "XTerm"));
+  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("something", "kitty"));
+  EXPECT_FALSE(common::linux_desktop::is_terminal_window_class("gedit", "Gedit"));
+  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("Alacritty", "Alacritty"));
+  EXPECT_FALSE(common::linux_desktop::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
 }
 
 // The WM_CLASS the real terminals of the end-to-end tests set, and the family each belongs to.
@@ -64,10 +64,10 @@ TEST(WindowRoles, TerminalFamiliesOfTheTerminalsTriedForReal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.class_name);
-    auto family = common::x11::terminal_family(c.instance, c.class_name);
+    auto family = common::linux_desktop::terminal_family(c.instance, c.class_name);
     ASSERT_TRUE(family.has_value());
     EXPECT_EQ(family->name, c.family);
-    EXPECT_EQ(family->paste_chord, common::x11::PasteChord::ShiftInsert);
+    EXPECT_EQ(family->paste_chord, common::linux_desktop::PasteChord::ShiftInsert);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Which applications get special treatment, told by their window's WM_CLASS. The one place
-// both programs ask.
+// Which applications get special treatment, told by their window's class: WM_CLASS on X11
+// (Xwayland windows included), the app_id on Wayland. The one place both programs ask, whatever
+// the display server.
 //
 // - Terminal emulators: Control+V there is "insert the next character literally", and
 //   Control+C (in xterm, rxvt and others also Control+Shift+C) interrupts the running program.
@@ -10,12 +11,10 @@
 // Names are compared without regard to letter case: WM_CLASS spellings vary between versions
 // of the same program.
 
-#include <X11/Xlib.h>
-
 #include <optional>
 #include <string_view>
 
-namespace common::x11 {
+namespace common::linux_desktop {
 
 enum class PasteChord {
   // Shift+Insert: pastes a selection in every X terminal; which one it reads (PRIMARY or
@@ -38,7 +37,4 @@ bool is_terminal_window_class(std::string_view instance, std::string_view class_
 // True when `window_class` (a WM_CLASS class or instance name) is a file manager's.
 bool is_file_manager_class(std::string_view window_class);
 
-// The terminal family of the frontmost application's window (see active_window), if any.
-std::optional<TerminalFamily> frontmost_terminal(Display* display);
-
-}  // namespace common::x11
+}  // namespace common::linux_desktop

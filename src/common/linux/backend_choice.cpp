@@ -1,4 +1,4 @@
-#include "common/wayland/backend_choice.h"
+#include "common/linux/backend_choice.h"
 
 #include <wayland-client.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace common::wayland {
+namespace common::linux_desktop {
 namespace {
 
 BackendChoice decide() {
@@ -42,4 +42,4 @@ std::string describe(const BackendChoice& choice) {
          choice.reason + ")";
 }
 
-}  // namespace common::wayland
+}  // namespace common::linux_desktop

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quillpick/platform/x11/atspi_selection.h"
-#include "quillpick/platform/x11/session_module_api.h"
+#include "quillpick/platform/linux/atspi_selection.h"
+#include "quillpick/platform/linux/session_module_api.h"
 
 #define QUILLPICK_SESSION_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -41,7 +41,7 @@ QUILLPICK_SESSION_EXPORT void quillpick_session_query_focused_selection(
   std::optional<int> frontmost_pid;
   if (has_pid != 0) frontmost_pid = pid;
   quillpick::SelectedTextQuery query =
-      quillpick::x11::query_focused_selection(frontmost_pid, std::chrono::milliseconds{timeout_ms});
+      quillpick::linux_desktop::query_focused_selection(frontmost_pid, std::chrono::milliseconds{timeout_ms});
   result->outcome = outcome_number(query.outcome);
   result->error_code = query.error_code;
   result->text = copy_text(query.text);
@@ -49,11 +49,11 @@ QUILLPICK_SESSION_EXPORT void quillpick_session_query_focused_selection(
 }
 
 QUILLPICK_SESSION_EXPORT int quillpick_session_accessibility_bus_enabled(int64_t timeout_ms) {
-  return quillpick::x11::accessibility_bus_enabled(std::chrono::milliseconds{timeout_ms}) ? 1 : 0;
+  return quillpick::linux_desktop::accessibility_bus_enabled(std::chrono::milliseconds{timeout_ms}) ? 1 : 0;
 }
 
 QUILLPICK_SESSION_EXPORT int quillpick_session_enable_accessibility_bus(int64_t timeout_ms) {
-  return quillpick::x11::enable_accessibility_bus(std::chrono::milliseconds{timeout_ms}) ? 1 : 0;
+  return quillpick::linux_desktop::enable_accessibility_bus(std::chrono::milliseconds{timeout_ms}) ? 1 : 0;
 }
 
 QUILLPICK_SESSION_EXPORT void quillpick_session_free(void* memory) {
