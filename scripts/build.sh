@@ -14,6 +14,8 @@ esac
 jobs=$(nproc 2>/dev/null || echo 2)
 args+=(-DWARNINGS_AS_ERRORS=ON)
 if command -v ccache >/dev/null; then
+  # Paths below the checkout are hashed relative to it, so clones and work trees share hits.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
