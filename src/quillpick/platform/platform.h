@@ -1,6 +1,6 @@
 #pragma once
 // The operating-system services quillpick uses. Portable code reaches the system only through
-// these interfaces; each backend (x11, macos, none) implements them in its own folder, and the
+// these interfaces; each backend (linux, macos, none) implements them in its own folder, and the
 // tests use an in-memory double driven by virtual time.
 //
 // Backends create their connections lazily: a command that needs only the trust answer must
@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/clock.h"
+#include "common/keyboard/keyboard.h"
 
 namespace quillpick {
 
@@ -112,52 +115,20 @@ class Pasteboard {
   virtual ParsedUrl parse_url(std::string_view url) = 0;
 };
 
-// --- Keyboard -------------------------------------------------------------------------------
+// --- Keyboard and time ----------------------------------------------------------------------
 
-// Modifier flag bits as the macOS event system numbers them; only these four count as held.
-inline constexpr std::uint64_t kFlagShift = 0x20000;
-inline constexpr std::uint64_t kFlagControl = 0x40000;
-inline constexpr std::uint64_t kFlagOption = 0x80000;
-inline constexpr std::uint64_t kFlagCommand = 0x100000;
-inline constexpr std::uint64_t kHeldModifierMask = 0x1E0000;
+// Those of both programs (common/keyboard, common/clock.h). Time is read and spent in seconds
+// with fractions here (Clock::sleep_seconds, Clock::now_seconds).
+using common::Clock;
+using common::CopyShortcutResult;
+using common::Keyboard;
+using common::kFlagCommand;
+using common::kFlagControl;
+using common::kFlagOption;
+using common::kFlagShift;
+using common::kHeldModifierMask;
 
-class KeyEventSource {
- public:
-  virtual ~KeyEventSource() = default;
-};
-
-class KeyEvent {
- public:
-  virtual ~KeyEvent() = default;
-};
-
-class Keyboard {
- public:
-  virtual ~Keyboard() = default;
-  // Modifier keys held right now, as kFlag* bits.
-  virtual std::uint64_t modifier_flags() = 0;
-  // The key code that types `character` in the current layout (on macOS, failing that, in the
-  // ASCII-capable layout that Command shortcuts are matched against), or nothing.
-  virtual std::optional<std::uint16_t> key_code_for_character(char32_t character) = 0;
-  // May give nothing; the result is used without a test (a null source is passed on).
-  virtual std::unique_ptr<KeyEventSource> create_event_source() = 0;
-  // Nothing when the event cannot be made.
-  virtual std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
-                                                     bool key_down) = 0;
-  // Replaces every flag of the event. kFlagCommand means "the platform's shortcut modifier".
-  virtual void set_flags(KeyEvent& event, std::uint64_t flags) = 0;
-  virtual void post(KeyEvent& event) = 0;
-};
-
-// --- Time, threads, logging, rich text -------------------------------------------------------
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual void sleep_seconds(double seconds) = 0;
-  // Wall-clock seconds (any fixed origin); durations are differences of two readings.
-  virtual double now_seconds() = 0;
-};
+// --- Threads, logging, rich text -------------------------------------------------------------
 
 // A counting semaphore whose wait has a deadline measured on the platform's clock.
 class Semaphore {

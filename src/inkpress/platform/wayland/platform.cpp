@@ -7,9 +7,8 @@
 
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
+#include "common/wayland/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
-#include "inkpress/platform/system_clock.h"
-#include "inkpress/platform/wayland/synthesizer.h"
 
 namespace inkpress {
 namespace {
@@ -66,14 +65,14 @@ class WaylandPlatform final : public Platform {
       keyboard_ = common::wayland::VirtualKeyboard::create(&error);
       if (!keyboard_) return fail(error);
     }
-    return std::unique_ptr<KeyboardSynthesizer>(
-        new wayland::VirtualKeyboardSynthesizer(keyboard_, clock_));
+    return std::unique_ptr<KeyboardSynthesizer>(new common::SenderKeyboard(
+        std::make_unique<common::wayland::VirtualKeySender>(keyboard_), clock_));
   }
 
   Clock& clock() override { return clock_; }
 
  private:
-  SystemClock clock_;
+  common::SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
   std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
 };

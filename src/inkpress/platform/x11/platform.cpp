@@ -9,9 +9,8 @@
 #include "common/process.h"
 #include "common/session/session_lock.h"
 #include "common/x11/clipboard.h"
+#include "common/x11/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
-#include "inkpress/platform/system_clock.h"
-#include "inkpress/platform/x11/synthesizer.h"
 
 namespace inkpress {
 namespace {
@@ -80,7 +79,10 @@ class X11Platform final : public Platform {
   }
 
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
-    return x11::XTestSynthesizer::create(clock_, synthesizer_connections_);
+    auto sender = common::x11::XTestKeySender::create(synthesizer_connections_);
+    if (!sender) return fail(sender.error());
+    return std::unique_ptr<KeyboardSynthesizer>(
+        new common::SenderKeyboard(std::move(sender).value(), clock_));
   }
 
   Clock& clock() override { return clock_; }
@@ -111,8 +113,8 @@ class X11Platform final : public Platform {
     }
   }
 
-  SystemClock clock_;
-  x11::ConnectionShelf synthesizer_connections_;
+  common::SystemClock clock_;
+  common::x11::ConnectionShelf synthesizer_connections_;
   std::atomic<bool> clipboard_used_{false};
   std::atomic<bool> primary_used_{false};
 };

@@ -8,12 +8,12 @@
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "common/wayland/connection.h"
+#include "common/wayland/key_sender.h"
 #include "common/wayland/toplevels.h"
 #include "common/linux/app_classes.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
-#include "quillpick/platform/wayland/wayland_keyboard.h"
 #include "quillpick/platform/linux/atspi_selection.h"
 
 namespace quillpick {
@@ -88,17 +88,30 @@ class WaylandPlatform final : public Platform {
     return pasteboard_;
   }
 
-  Keyboard& keyboard() override { return keyboard_; }
+  // Made on first use: commands that type nothing put no keyboard on the seat.
+  Keyboard& keyboard() override {
+    if (!keyboard_) keyboard_ = make_keyboard();
+    return *keyboard_;
+  }
   Clock& clock() override { return clock_; }
   WorkQueue& queue() override { return queue_; }
   SystemLog& system_log() override { return system_log_; }
   RichText& rich_text() override { return rich_text_; }
 
  private:
-  SystemClock clock_;
+  std::unique_ptr<Keyboard> make_keyboard() {
+    std::string error;
+    std::shared_ptr<common::wayland::VirtualKeyboard> virtual_keyboard =
+        common::wayland::VirtualKeyboard::create(&error);
+    if (!virtual_keyboard) return std::make_unique<common::UnavailableKeyboard>(error);
+    return std::make_unique<common::SenderKeyboard>(
+        std::make_unique<common::wayland::VirtualKeySender>(std::move(virtual_keyboard)), clock_);
+  }
+
+  common::SystemClock clock_;
   WaylandAccessibility accessibility_;
   WaylandWorkspace workspace_;
-  wayland::WaylandKeyboard keyboard_{clock_};
+  std::unique_ptr<Keyboard> keyboard_;
   std::mutex pasteboard_mutex_;
   std::shared_ptr<WaylandPasteboard> pasteboard_;
   ThreadWorkQueue queue_;

@@ -13,13 +13,13 @@
 #include "common/session/session_lock.h"
 #include "common/linux/app_classes.h"
 #include "common/x11/clipboard.h"
+#include "common/x11/key_sender.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
-#include "quillpick/platform/x11/x11_keyboard.h"
 
 namespace quillpick {
 namespace {
@@ -152,7 +152,11 @@ class X11Platform final : public Platform {
     return pasteboard_;
   }
 
-  Keyboard& keyboard() override { return keyboard_; }
+  // Made on first use: commands that type nothing open no keyboard.
+  Keyboard& keyboard() override {
+    if (!keyboard_) keyboard_ = make_keyboard();
+    return *keyboard_;
+  }
   Clock& clock() override { return clock_; }
   WorkQueue& queue() override { return queue_; }
   SystemLog& system_log() override { return system_log_; }
@@ -165,19 +169,34 @@ class X11Platform final : public Platform {
       // The holder may have its shortcut modifier down right now and let go of it at any moment:
       // a modifier seen held is no longer taken as the user's.
       system_log_.log("[quillpick] Another process kept the session lock; copying without it");
-      keyboard_.press_held_modifiers_too();
+      press_held_modifiers_ = true;
+      if (sender_keyboard_ != nullptr) sender_keyboard_->press_held_modifiers_too();
     }
     return std::make_unique<HeldSessionLock>(std::move(lock));
   }
 
  private:
+  std::unique_ptr<Keyboard> make_keyboard() {
+    Display* display = display_.get();
+    if (display == nullptr) return std::make_unique<common::UnavailableKeyboard>(display_.error());
+    auto sender = common::x11::XTestKeySender::create(display);
+    if (!sender) return std::make_unique<common::UnavailableKeyboard>(sender.error());
+    auto keyboard = std::make_unique<common::SenderKeyboard>(std::move(sender).value(), clock_);
+    if (press_held_modifiers_) keyboard->press_held_modifiers_too();
+    sender_keyboard_ = keyboard.get();
+    return keyboard;
+  }
+
   LazyDisplay display_;
+  common::SystemClock clock_;
   X11Accessibility accessibility_{display_};
   X11Workspace workspace_{display_};
-  x11::X11Keyboard keyboard_{display_};
+  // Released before the display it types on closes.
+  std::unique_ptr<Keyboard> keyboard_;
+  common::SenderKeyboard* sender_keyboard_ = nullptr;
+  bool press_held_modifiers_ = false;
   std::mutex pasteboard_mutex_;
   std::shared_ptr<X11Pasteboard> pasteboard_;
-  SystemClock clock_;
   ThreadWorkQueue queue_;
   ProcessSystemLog system_log_;
   PortableRichText rich_text_;

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "inkpress/keys.h"
+
 namespace inkpress::testing {
 
 struct VirtualClock::Shared {
@@ -97,7 +99,8 @@ bool advance_locked(VirtualClock::Shared& shared, std::unique_lock<std::mutex>& 
 VirtualClock::VirtualClock() : shared_(std::make_shared<Shared>()) {}
 VirtualClock::~VirtualClock() = default;
 
-void VirtualClock::sleep_ms(std::uint64_t ms) {
+void VirtualClock::sleep(std::chrono::microseconds span) {
+  const auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, span.count() / 1000));
   // A local reference: a background sleeper may outlive this object (it then never wakes).
   const std::shared_ptr<Shared> shared = shared_;
   std::unique_lock lock(shared->mutex);
@@ -159,40 +162,7 @@ std::size_t VirtualClock::background_sleepers() const {
 }
 
 std::string key_name(const Key& key) {
-  static const char* const kNames[] = {"Return",
-                                       "Tab",
-                                       "Space",
-                                       "Backspace",
-                                       "ForwardDelete",
-                                       "Escape",
-                                       "Home",
-                                       "End",
-                                       "PageUp",
-                                       "PageDown",
-                                       "UpArrow",
-                                       "DownArrow",
-                                       "LeftArrow",
-                                       "RightArrow",
-                                       "F1",
-                                       "F2",
-                                       "F3",
-                                       "F4",
-                                       "F5",
-                                       "F6",
-                                       "F7",
-                                       "F8",
-                                       "F9",
-                                       "F10",
-                                       "F11",
-                                       "F12",
-                                       "Shift",
-                                       "Control",
-                                       "Option",
-                                       "Command",
-                                       "ShortcutModifier"};
-  if (const auto* named = std::get_if<NamedKey>(&key)) {
-    return kNames[static_cast<int>(*named)];
-  }
+  if (std::holds_alternative<NamedKey>(key)) return key_log_name(key);
   const char32_t c = std::get<CharacterKey>(key).character;
   if (c < 0x80) return std::string(1, static_cast<char>(c));
   return "U+" + std::to_string(static_cast<std::uint32_t>(c));

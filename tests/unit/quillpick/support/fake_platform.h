@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
 
 namespace quillpick::testing {
@@ -24,10 +25,10 @@ namespace quillpick::testing {
 class VirtualClock final : public Clock {
  public:
   // 2026-01-01 12:00:00 UTC.
-  static constexpr double kStartSeconds = 1767268800.0;
+  static constexpr std::int64_t kStartMicroseconds = 1767268800'000'000;
 
-  void sleep_seconds(double seconds) override;
-  double now_seconds() override;
+  void sleep(std::chrono::microseconds span) override;
+  std::chrono::system_clock::time_point now() override;
 
   // Microseconds since the start on the current timeline (the worker's inside a work item).
   std::int64_t now_us() const;
@@ -102,6 +103,7 @@ class FakePlatform final : public Platform {
   void set_own_selection(OwnSelectionRead read) { own_selection_ = std::move(read); }
   void set_pasteboard(PasteboardContent content) { content_ = std::move(content); }
   void on_copy(CopyReaction reaction) { reaction_ = std::move(reaction); }
+  // The keyboard is macOS's (the copy shortcut as CoreGraphics calls), over these fake calls.
   // The keyboard layout: which key types which character. By default "c" is on key 8.
   void set_layout(std::map<char32_t, std::uint16_t> layout) { layout_ = std::move(layout); }
   // `flags` are held from now until `seconds` of virtual time have passed (forever if absent).
