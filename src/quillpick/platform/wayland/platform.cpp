@@ -24,9 +24,8 @@ namespace {
 class WaylandAccessibility final : public Accessibility {
  public:
   bool is_trusted() override {
-    std::string error;
-    auto connection = common::wayland::Connection::open(&error);
-    return connection && connection->has_global(common::wayland::kVirtualKeyboardManager);
+    auto connection = common::wayland::Connection::open();
+    return connection && (*connection)->has_global(common::wayland::kVirtualKeyboardManager);
   }
 
   bool is_trusted_with_prompt() override {
@@ -100,12 +99,13 @@ class WaylandPlatform final : public Platform {
 
  private:
   std::unique_ptr<Keyboard> make_keyboard() {
-    std::string error;
-    std::shared_ptr<common::wayland::VirtualKeyboard> virtual_keyboard =
-        common::wayland::VirtualKeyboard::create(&error);
-    if (!virtual_keyboard) return std::make_unique<common::UnavailableKeyboard>(error);
+    auto virtual_keyboard = common::wayland::VirtualKeyboard::create();
+    if (!virtual_keyboard) {
+      return std::make_unique<common::UnavailableKeyboard>(virtual_keyboard.error());
+    }
     return std::make_unique<common::SenderKeyboard>(
-        std::make_unique<common::wayland::VirtualKeySender>(std::move(virtual_keyboard)), clock_);
+        std::make_unique<common::wayland::VirtualKeySender>(std::move(virtual_keyboard).value()),
+        clock_);
   }
 
   common::SystemClock clock_;
