@@ -11,6 +11,10 @@
 
 namespace common {
 
+// The wait before every press and every release of a keyboard that types single keys: some
+// applications and compositors drop keys that follow each other more closely.
+inline constexpr std::uint64_t kKeyEventDelayMs = 20;
+
 // How a copy shortcut went. The two failures are told apart because the key-down may already
 // have reached the application when the key-up cannot be made.
 enum class CopyShortcutResult { Sent, KeyDownFailed, KeyUpFailed };

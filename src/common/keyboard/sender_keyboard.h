@@ -53,9 +53,6 @@ class KeySender {
   virtual bool paste_shortcut_reads_primary() { return false; }
 };
 
-// The wait before every press and every release.
-inline constexpr std::uint64_t kKeyEventDelayMs = 20;
-
 class SenderKeyboard final : public Keyboard {
  public:
   SenderKeyboard(std::unique_ptr<KeySender> sender, Clock& clock);

@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kEventFlagCommand = common::kFlagCommand;
 inline constexpr std::uint64_t kEventModifierFlags = common::kHeldModifierMask;
 
 // The wait before every event posted.
-inline constexpr std::uint64_t kPerEventDelayMs = 20;
+inline constexpr std::uint64_t kPerEventDelayMs = common::kKeyEventDelayMs;
 
 // The modifier flag that holding the key sets, or 0 for a key that is no modifier.
 std::uint64_t modifier_flag_of(std::uint16_t key_code);

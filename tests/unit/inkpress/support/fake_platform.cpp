@@ -230,7 +230,7 @@ class FakeClipboard final : public Clipboard {
   std::string prefix_;
 };
 
-constexpr std::uint64_t kEventDelayMs = 20;
+using common::kKeyEventDelayMs;
 
 class FakeSynthesizer final : public KeyboardSynthesizer {
  public:
@@ -240,14 +240,14 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
     while (!held_.empty()) {
       Key key = held_.back();
       held_.pop_back();
-      platform_.clock().sleep_ms(kEventDelayMs);
+      platform_.clock().sleep_ms(kKeyEventDelayMs);
       post(key, false);
     }
   }
 
   MaybeError press(const Key& key) override {
     if (auto error = platform_.take_failure("press")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, true);
     held_.push_back(key);
     return std::nullopt;
@@ -255,7 +255,7 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
 
   MaybeError release(const Key& key) override {
     if (auto error = platform_.take_failure("release")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, false);
     auto it = std::find(held_.rbegin(), held_.rend(), key);
     if (it != held_.rend()) held_.erase(std::next(it).base());
@@ -264,9 +264,9 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
 
   MaybeError click(const Key& key) override {
     if (auto error = platform_.take_failure("click")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, true);
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, false);
     return std::nullopt;
   }
