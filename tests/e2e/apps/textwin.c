@@ -39,7 +39,7 @@ typedef struct {
   GtkWidget* view;
   gboolean mapped;
   gboolean ready_printed;
-  gchar* copied_files;  /* the bytes of --copied-files */
+  gchar* copied_files; /* the bytes of --copied-files */
   gsize copied_files_length;
 } App;
 
