@@ -22,8 +22,8 @@
 namespace common::clipboard {
 
 // A transfer of more than this many bytes is a failed read, never part of the content: it bounds
-// what a read can make a program hold (a paste keeps the earlier text beside the pasted one). It
-// is also the largest content a program hands to the keeper at exit.
+// what a read can make a program hold in memory (a paste keeps the earlier text beside the one
+// it pastes).
 inline constexpr std::size_t kMaxReadBytes = std::size_t{512} << 20;
 // An owner that sends nothing for this long (no answer, no next chunk, no next bytes) is given
 // up on. A transfer that keeps moving is bounded by kMaxReadBytes alone, however long it takes.
