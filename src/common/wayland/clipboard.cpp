@@ -55,12 +55,11 @@ class ClipboardImpl final : public cb::Transport {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
     const std::uint64_t token = new_token();
-    std::string error;
-    auto server = SelectionServer::start(offer_for(content, token), &error);
-    if (!server) return error;
+    auto server = SelectionServer::start(offer_for(content, token));
+    if (!server) return server.error();
     std::lock_guard lock(mutex_);
     // The old server's source was cancelled when the new one took the selection.
-    server_ = std::move(server);
+    server_ = std::move(*server);
     content_ = std::move(content);
     token_ = token;
     return std::nullopt;
@@ -70,21 +69,22 @@ class ClipboardImpl final : public cb::Transport {
 
   std::optional<std::uint64_t> ownership() override {
     std::lock_guard lock(read_mutex_);
-    std::string error;
-    if (!open_selection_reader(&error)) return std::nullopt;
-    auto serial = selection_reader_->selection_serial(deadline_in(cb::kStallTimeout), &error);
-    if (!serial) selection_reader_.reset();
-    return serial;
+    if (open_selection_reader()) return std::nullopt;
+    auto serial = selection_reader_->selection_serial(deadline_in(cb::kStallTimeout));
+    if (!serial) {
+      selection_reader_.reset();
+      return std::nullopt;
+    }
+    return *serial;
   }
 
   cb::Offered offered(const cb::ReadLimits& limits) override {
     std::lock_guard lock(read_mutex_);
-    std::string error;
-    if (!open_selection_reader(&error)) return {cb::Outcome::Failed, {}, std::move(error)};
-    auto types = selection_reader_->types(deadline_in(limits.stall_timeout), &error);
+    if (auto error = open_selection_reader()) return {cb::Outcome::Failed, {}, std::move(*error)};
+    auto types = selection_reader_->types(deadline_in(limits.stall_timeout));
     if (!types) {
       selection_reader_.reset();  // its connection may be broken
-      return {cb::Outcome::Failed, {}, std::move(error)};
+      return {cb::Outcome::Failed, {}, types.error()};
     }
     std::erase_if(*types,
                   [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
@@ -95,8 +95,7 @@ class ClipboardImpl final : public cb::Transport {
     if (type.starts_with(kOwnerTokenPrefix))
       return {cb::Outcome::Absent, {}, {}, "not offered", false, 0};
     std::lock_guard lock(read_mutex_);
-    std::string error;
-    if (!open_selection_reader(&error)) return failed(std::move(error));
+    if (auto error = open_selection_reader()) return failed(std::move(*error));
     cb::Fetched fetched = selection_reader_->read(type, limits);
     // A stalled owner leaves the connection as it was (and the selection's number with it).
     if (fetched.outcome == cb::Outcome::Failed) selection_reader_.reset();
@@ -111,9 +110,12 @@ class ClipboardImpl final : public cb::Transport {
 
  private:
   // Opened on first use, and afresh after a read that broke it.
-  bool open_selection_reader(std::string* error) {
-    if (!selection_reader_) selection_reader_ = SelectionReader::open(error);
-    return selection_reader_ != nullptr;
+  MaybeError open_selection_reader() {
+    if (selection_reader_) return std::nullopt;
+    auto opened = SelectionReader::open();
+    if (!opened) return opened.error();
+    selection_reader_ = std::move(*opened);
+    return std::nullopt;
   }
 
   std::mutex mutex_;
@@ -134,10 +136,9 @@ Result<Clipboard*> Clipboard::instance() {
   std::lock_guard lock(mutex);
   if (clipboard != nullptr) return clipboard;
   // Fail early and clearly on a desktop without data control.
-  std::string error;
-  auto connection = Connection::open(&error);
-  if (!connection) return fail(error);
-  if (find_data_control(*connection) == nullptr) return fail(std::string(kNoDataControlError));
+  auto connection = Connection::open();
+  if (!connection) return fail(connection.error());
+  if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
   clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
   return clipboard;
 }

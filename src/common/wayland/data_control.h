@@ -7,13 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/clipboard/reader.h"
+#include "common/result.h"
+#include "common/unique_fd.h"
 #include "common/wayland/connection.h"
 
 struct wl_proxy;
@@ -36,16 +37,16 @@ struct Offer {
 class SelectionReader {
  public:
   // kNoDataControlError when the compositor has no data-control protocol.
-  static std::unique_ptr<SelectionReader> open(std::string* error);
+  static Result<std::unique_ptr<SelectionReader>> open();
   ~SelectionReader();
   SelectionReader(const SelectionReader&) = delete;
   SelectionReader& operator=(const SelectionReader&) = delete;
 
   // The MIME types the selection is offered in now; empty when the selection is empty.
-  std::optional<std::vector<std::string>> types(Deadline deadline, std::string* error);
+  Result<std::vector<std::string>> types(Deadline deadline);
   // A number for the current selection, another once it changes (also to the same client
   // anew); unique within the process.
-  std::optional<std::uint64_t> selection_serial(Deadline deadline, std::string* error);
+  Result<std::uint64_t> selection_serial(Deadline deadline);
   // The selection's bytes in one MIME type, read for as long as the owner keeps sending: it
   // stalls when the owner sends nothing for limits.stall_timeout, and fails beyond
   // limits.max_bytes. Absent when the type is not offered.
@@ -55,7 +56,7 @@ class SelectionReader {
 
  private:
   SelectionReader() = default;
-  bool refresh(Deadline deadline, std::string* error);
+  MaybeError refresh(Deadline deadline);
 
   std::unique_ptr<Connection> connection_;
   const DataControlProtocol* protocol_ = nullptr;
@@ -71,7 +72,7 @@ class SelectionServer {
  public:
   // Returns once the compositor has made the offer the selection, so a paste keystroke sent
   // afterwards on any connection finds it.
-  static std::unique_ptr<SelectionServer> start(Offer offer, std::string* error);
+  static Result<std::unique_ptr<SelectionServer>> start(Offer offer);
   ~SelectionServer();
   SelectionServer(const SelectionServer&) = delete;
   SelectionServer& operator=(const SelectionServer&) = delete;
@@ -91,7 +92,7 @@ class SelectionServer {
   std::unique_ptr<Connection> connection_;
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
-  int wake_fd_ = -1;
+  UniqueFd wake_fd_;
 };
 
 // How long a reader may sit without taking bytes before a transfer gives up on it.
