@@ -203,15 +203,25 @@ Step<AccessiblePtr> application_with_active_window(AtspiAccessible* desktop, Cal
   return {nullptr, kAtspiNoApplication};
 }
 
-// Frees the array of a collection query (it owns a reference to each element) but the first.
-AccessiblePtr take_first_match(GArray* matches) {
+// Some toolkits leave the focused state on a container that had the focus before (an office
+// suite's panel around its document): with the element that has the focus now after it, deeper.
+constexpr gint kFocusedMatchLimit = 8;
+
+// The focused element among a collection query's matches (in document order): the deepest one
+// with a text, else the first. Frees the array, which owns a reference to each match.
+AccessiblePtr take_focused_match(GArray* matches) {
   AccessiblePtr first;
+  AccessiblePtr last_with_text;
   for (guint index = 0; index < matches->len; ++index) {
     AccessiblePtr match(g_array_index(matches, AtspiAccessible*, index));
-    if (!first && match) first = std::move(match);
+    if (!match) continue;
+    if (Ref<AtspiText> text{atspi_accessible_get_text_iface(match.get())}) {
+      last_with_text = add_ref(match.get());
+    }
+    if (!first) first = std::move(match);
   }
   g_array_free(matches, TRUE);
-  return first;
+  return last_with_text ? std::move(last_with_text) : std::move(first);
 }
 
 // The focused descendant through the Collection interface: one round trip however big the
@@ -228,15 +238,16 @@ Step<AccessiblePtr> focused_by_collection(AtspiAccessible* window, CallWatch& wa
       ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
   GError* error = nullptr;
   watch.start();
-  GArray* matches = atspi_collection_get_matches(
-      collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+  GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                 ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                 kFocusedMatchLimit, TRUE, &error);
   if (matches == nullptr || error != nullptr) {
-    if (matches != nullptr) take_first_match(matches);
+    if (matches != nullptr) take_focused_match(matches);
     std::int32_t code = watch.failure(&error);
     supported = code == kAtspiCallTimedOut;  // a walk would only time out again
     return {nullptr, code};
   }
-  AccessiblePtr found = take_first_match(matches);
+  AccessiblePtr found = take_focused_match(matches);
   if (!found) return {nullptr, kAtspiNoFocusedElement};
   return {std::move(found), 0};
 }

@@ -102,6 +102,9 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
   query.error_code = result.error_code;
   if (result.text != nullptr) query.text.assign(result.text, result.text_length);
   module->free(result.text);
+  query.not_ready =
+      query.outcome == SelectedTextQuery::Outcome::NoFocusedElement &&
+      (query.error_code == kAtspiNoFocusedElement || query.error_code == kAtspiCallTimedOut);
   return query;
 }
 
