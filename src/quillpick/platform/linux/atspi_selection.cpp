@@ -253,38 +253,50 @@ Step<AccessiblePtr> focused_by_collection(AtspiAccessible* window, CallWatch& wa
 }
 
 // Breadth-first search for the focused element, for toolkits without Collection. Bounded in
-// elements and in time; hidden subtrees and huge containers are skipped.
+// elements and in time; hidden subtrees and huge containers are skipped. Some toolkits mark
+// several elements focused (a KDE editor: panes around the text, a tab, a menu area, the text
+// itself): a focused element without a text is kept only in case no focused element with one
+// turns up.
 Step<AccessiblePtr> focused_by_walk(AtspiAccessible* window, CallWatch& watch) {
   auto deadline = SteadyClock::now() + watch.timeout() * 4;
   std::deque<AccessiblePtr> queue;
   queue.push_back(add_ref(window));
+  AccessiblePtr focused_without_text;
+  auto not_found = [&](std::int32_t code) -> Step<AccessiblePtr> {
+    if (focused_without_text) return {std::move(focused_without_text), 0};
+    return {nullptr, code};
+  };
   for (int visited = 0; !queue.empty() && visited < kWalkElementLimit; ++visited) {
-    if (SteadyClock::now() >= deadline) return {nullptr, kAtspiCallTimedOut};
+    if (SteadyClock::now() >= deadline) return not_found(kAtspiCallTimedOut);
     AccessiblePtr element = std::move(queue.front());
     queue.pop_front();
     watch.start();
     Ref<AtspiStateSet> states(atspi_accessible_get_state_set(element.get()));
-    if (!states) return {nullptr, watch.failure(nullptr)};
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
-      return {std::move(element), 0};
-    }
+    if (!states) return not_found(watch.failure(nullptr));
     bool descend = element.get() == window ||
                    (atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
                     !atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS));
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+      if (Ref<AtspiText> text{atspi_accessible_get_text_iface(element.get())}) {
+        return {std::move(element), 0};
+      }
+      if (!focused_without_text) focused_without_text = add_ref(element.get());
+      descend = true;
+    }
     if (!descend) continue;
     GError* error = nullptr;
     watch.start();
     gint count = atspi_accessible_get_child_count(element.get(), &error);
     if (error != nullptr) {
-      if (watch.failure(&error) == kAtspiCallTimedOut) return {nullptr, kAtspiCallTimedOut};
+      if (watch.failure(&error) == kAtspiCallTimedOut) return not_found(kAtspiCallTimedOut);
       continue;
     }
     if (count > kWalkChildLimit) continue;
     auto children = children_of(element.get(), watch);
-    if (!children.ok()) return {nullptr, children.error};
+    if (!children.ok()) return not_found(children.error);
     for (auto& child : children.value) queue.push_back(std::move(child));
   }
-  return {nullptr, kAtspiNoFocusedElement};
+  return not_found(kAtspiNoFocusedElement);
 }
 
 Step<AccessiblePtr> focused_in_window(AtspiAccessible* window, CallWatch& watch,
