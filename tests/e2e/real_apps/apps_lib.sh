@@ -7,9 +7,13 @@
 app_deadline=${E2E_APP_DEADLINE:-90}
 quillpick_log="$e2e_temp_dir/quillpick.log"
 
-# Settings, profiles and caches of the applications stay in the test's own directory.
-export HOME="$e2e_temp_dir/home" XDG_CONFIG_HOME="$e2e_temp_dir/home/.config"
-export XDG_CACHE_HOME="$e2e_temp_dir/home/.cache" XDG_DATA_HOME="$e2e_temp_dir/home/.local/share"
+# Settings, profiles and caches of the applications stay in a home of the test's own. Helpers
+# an application started (a KDE application's launcher) may still write there while the test
+# ends; they end with the session, and the home is removed as far as it can be.
+app_home=$(mktemp -d "${TMPDIR:-/tmp}/e2e-app-home.XXXXXX")
+trap 'e2e_cleanup; rm -rf "$app_home" 2>/dev/null || true' EXIT
+export HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config"
+export XDG_CACHE_HOME="$app_home/.cache" XDG_DATA_HOME="$app_home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 export LC_ALL=C.UTF-8
 

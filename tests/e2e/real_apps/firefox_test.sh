@@ -48,6 +48,7 @@ show_case line
 app_wait_until "Firefox's accessible tree to show the selection" \
   "$here/focused_selection_ready.py" "$(e2e_active_window_pid)"
 expect_accessibility_read "$line" "the first read after the start"
+expect_same_as_app_copy "$line" "line"
 
 check_case() {
   local name=$1 text=$2
@@ -55,7 +56,6 @@ check_case() {
   expect_accessibility_read "$text" "$name"
   expect_same_as_app_copy "$text" "$name"
 }
-check_case line "$line"
 check_case words "paragraph text"
 check_case link "sentence with a link inside of"
 check_case across $'for the first line.\nA sentence with a link inside of it.\nFirst item\nSecond'
@@ -72,11 +72,12 @@ expect_same_as_app_copy $'line one\nArea' "textarea"
 # --- Pastes into an empty contenteditable ------------------------------------------------------
 show_case paste
 inkpress_start
-inkpress_paste '{"type":"paste_text","text":"pasted ✓ "}'
+# (No space at the end of a paste: an editable page keeps it as a no-break space.)
+inkpress_paste '{"type":"paste_text","text":"pasted-✓-"}'
 inkpress_paste '{"type":"paste_text","text":"rich","html":"<b>rich</b>"}'
 inkpress_stop
 show_case pasted
-expect_accessibility_read "pasted ✓ rich" "the pasted text"
+expect_accessibility_read "pasted-✓-rich" "the pasted text"
 app_copy >/dev/null
 html=$(xclip -selection clipboard -o -t text/html 2>/dev/null || true)
 [[ "$html" == *"<b>rich</b>"* ]] || e2e_fail "the HTML paste lost its formatting: $html"

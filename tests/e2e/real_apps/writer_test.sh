@@ -35,7 +35,8 @@ check_selection "the whole document" \
 check_selection "a table cell" "Cell text one" ctrl+Home Down Down Down shift+End
 
 # --- Pastes at the start of the last paragraph ----------------------------------------------------
-xdotool key ctrl+End Home
+# (Control+End from inside a table ends in its last cell: the paragraph is reached line by line.)
+xdotool key --delay 30 ctrl+Home Down Down Down Down Home
 inkpress_start
 inkpress_paste '{"type":"paste_text","text":"Plain ✓ "}'
 inkpress_paste '{"type":"paste_text","text":"Rich","html":"<b>Rich</b>"}'
