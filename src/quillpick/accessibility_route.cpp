@@ -7,8 +7,8 @@ namespace quillpick {
 
 namespace {
 
-// An application that has not built its accessible tree yet (it has only just started) or is
-// busy is asked again for this long, at this pace, before the route gives up.
+// An application that has not built its accessible tree yet (it has only just started) is
+// asked again for this long, at this pace, before the route gives up.
 constexpr double kNotReadyRetrySeconds = 2.0;
 constexpr double kNotReadyPollSeconds = 0.2;
 

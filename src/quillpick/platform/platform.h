@@ -30,7 +30,7 @@ struct SelectedTextQuery {
   std::int32_t error_code = 0;
   std::string text;
   // The application answers but has no focused element to offer yet: it may still be building
-  // its accessible tree (just started) or be busy, so asking again shortly may succeed.
+  // its accessible tree (it has just started), so asking again shortly may succeed.
   bool not_ready = false;
 };
 

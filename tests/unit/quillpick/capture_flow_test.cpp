@@ -117,10 +117,10 @@ TEST_F(GetSelection, FailedAccessibilityFallsBackToCopy) {
   }
 }
 
-// An application still building its accessible tree (or busy) is asked again for a bounded
-// time: a tree that comes in time answers, one that never comes hands over to the copy route.
+// An application still building its accessible tree is asked again for a bounded time: a tree
+// that comes in time answers, one that never comes hands over to the copy route.
 TEST_F(GetSelection, AccessibilityNotReadyIsAskedAgainForABoundedTime) {
-  SelectedTextQuery not_ready{SelectedTextQuery::Outcome::NoFocusedElement, 5, ""};
+  SelectedTextQuery not_ready{SelectedTextQuery::Outcome::NoFocusedElement, 3, ""};
   not_ready.not_ready = true;
   {
     FakePlatform platform;
@@ -136,7 +136,7 @@ TEST_F(GetSelection, AccessibilityNotReadyIsAskedAgainForABoundedTime) {
   {
     FakePlatform platform;
     platform.set_selected_text_query(not_ready);
-    platform.stall("selected text", 0.25);  // each query waits for its calls to time out
+    platform.stall("selected text", 0.25);  // each query takes its time
     platform.on_copy(CopyReaction{.content = {.text = "copied"}});
     testing::CapturedOutput out;
     getSelection(platform, out.stream());
@@ -147,9 +147,9 @@ TEST_F(GetSelection, AccessibilityNotReadyIsAskedAgainForABoundedTime) {
     const auto& lines = platform.log_lines();
     EXPECT_THAT(lines,
                 ::testing::Contains(testing::logged(
-                    "Accessibility: Not ready (error: 5), asking again for 2.000s at most")));
+                    "Accessibility: Not ready (error: 3), asking again for 2.000s at most")));
     EXPECT_THAT(lines, ::testing::Contains(testing::logged(
-                           "Accessibility: Could not get focused element (error: 5)")));
+                           "Accessibility: Could not get focused element (error: 3)")));
   }
 }
 
