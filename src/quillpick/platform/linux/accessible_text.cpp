@@ -94,10 +94,6 @@ bool has_embedded_object(std::string_view text) {
   return text.find(kEmbeddedObjectCharacter) != std::string_view::npos;
 }
 
-std::optional<std::string> assembled_text(TextObject& object, CharacterRange range) {
-  return assemble(object, range, 0);
-}
-
 std::optional<std::string> selected_text(TextObject& object) {
   auto selection = object.selection();
   if (!selection) return std::nullopt;

@@ -56,15 +56,11 @@ class TextObject {
   virtual bool is_block() = 0;
 };
 
-// The characters of `object` in `range`, each embedded object replaced by its text: the
-// object's selected part when it has a selection of its own, else all of it, without the
-// marker a toolkit put at its start (a list item's bullet). Nothing when the
-// text cannot be completed: a call failed, an embedded object cannot be reached, or the objects
-// nest deeper than kMaxEmbeddingDepth.
-std::optional<std::string> assembled_text(TextObject& object, CharacterRange range);
-
-// The selected text of `object`, completed as assembled_text does; empty when nothing is
-// selected.
+// The selected text of `object`, each embedded object replaced by its text: the object's
+// selected part when it has a selection of its own, else all of it, without the marker a
+// toolkit put at its start (a list item's bullet). Empty when nothing is selected; nothing when
+// the text cannot be completed: a call failed, an embedded object cannot be reached, or the
+// objects nest deeper than kMaxEmbeddingDepth.
 std::optional<std::string> selected_text(TextObject& object);
 
 // The selection over sibling objects in document order (the paragraphs of an office document):
