@@ -29,6 +29,9 @@ struct SelectedTextQuery {
   Outcome outcome = Outcome::NoFocusedElement;
   std::int32_t error_code = 0;
   std::string text;
+  // The application answers but has no focused element to offer yet: it may still be building
+  // its accessible tree (it has just started), so asking again shortly may succeed.
+  bool not_ready = false;
 };
 
 // The selection the frontmost application holds itself, read without touching the clipboard or

@@ -117,6 +117,42 @@ TEST_F(GetSelection, FailedAccessibilityFallsBackToCopy) {
   }
 }
 
+// An application still building its accessible tree is asked again for a bounded time: a tree
+// that comes in time answers, one that never comes hands over to the copy route.
+TEST_F(GetSelection, AccessibilityNotReadyIsAskedAgainForABoundedTime) {
+  SelectedTextQuery not_ready{SelectedTextQuery::Outcome::NoFocusedElement, 3, ""};
+  not_ready.not_ready = true;
+  {
+    FakePlatform platform;
+    platform.queue_selected_text_queries({not_ready, not_ready});
+    platform.set_selected_text_query(selection("ready now"));
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(),
+              "{\"success\":true,\"text\":\"ready now\",\"method\":\"accessibility\"}\n");
+    EXPECT_EQ(platform.accessibility_queries(), 3);
+    EXPECT_THAT(platform.virtual_clock().sleeps(), ElementsAre(0.2, 0.2));
+  }
+  {
+    FakePlatform platform;
+    platform.set_selected_text_query(not_ready);
+    platform.stall("selected text", 0.25);  // each query takes its time
+    platform.on_copy(CopyReaction{.content = {.text = "copied"}});
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(), "{\"success\":true,\"text\":\"copied\",\"method\":\"cgevent\"}\n");
+    // First failure at 0.25 s; asked again while less than 2 s have passed since then, each
+    // time after 0.2 s: five more times (the last one starts at 2.25 s).
+    EXPECT_EQ(platform.accessibility_queries(), 6);
+    const auto& lines = platform.log_lines();
+    EXPECT_THAT(lines,
+                ::testing::Contains(testing::logged(
+                    "Accessibility: Not ready (error: 3), asking again for 2.000s at most")));
+    EXPECT_THAT(lines, ::testing::Contains(testing::logged(
+                           "Accessibility: Could not get focused element (error: 3)")));
+  }
+}
+
 TEST_F(GetSelection, NoFrontmostApplicationIsUnknownAndTriesAccessibility) {
   platform_.set_frontmost(std::nullopt);
   platform_.set_selected_text_query(selection("x"));

@@ -91,6 +91,10 @@ class FakePlatform final : public Platform {
   // --- Scripting ---
   void set_trusted(bool trusted) { trusted_ = trusted; }
   void set_selected_text_query(SelectedTextQuery query) { query_ = std::move(query); }
+  // Answers for the next queries, in order; the one set above once they are used up.
+  void queue_selected_text_queries(std::vector<SelectedTextQuery> queries) {
+    queued_queries_.insert(queued_queries_.end(), queries.begin(), queries.end());
+  }
   void set_frontmost(std::optional<std::string> application_id) {
     frontmost_ = std::move(application_id);
   }
@@ -137,7 +141,10 @@ class FakePlatform final : public Platform {
   void count_prompt() { ++prompts_; }
   SelectedTextQuery query() {
     ++queries_;
-    return query_;
+    if (queued_queries_.empty()) return query_;
+    SelectedTextQuery next = std::move(queued_queries_.front());
+    queued_queries_.erase(queued_queries_.begin());
+    return next;
   }
   const std::optional<std::string>& frontmost() const { return frontmost_; }
   bool is_file_manager(std::string_view id) const { return file_managers_.count(std::string(id)); }
@@ -157,6 +164,7 @@ class FakePlatform final : public Platform {
 
   bool trusted_ = true;
   SelectedTextQuery query_;
+  std::vector<SelectedTextQuery> queued_queries_;
   std::optional<std::string> frontmost_ = "org.example.editor";
   std::set<std::string> file_managers_ = {"file-manager"};
   std::set<std::string> terminals_ = {"terminal"};
