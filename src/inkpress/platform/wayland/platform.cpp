@@ -62,9 +62,9 @@ class WaylandPlatform final : public Platform {
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      std::string error;
-      keyboard_ = common::wayland::VirtualKeyboard::create(&error);
-      if (!keyboard_) return fail(error);
+      auto created = common::wayland::VirtualKeyboard::create();
+      if (!created) return fail(created.error());
+      keyboard_ = std::move(*created);
     }
     return std::unique_ptr<KeyboardSynthesizer>(
         new wayland::VirtualKeyboardSynthesizer(keyboard_, clock_));

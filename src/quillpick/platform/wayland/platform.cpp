@@ -24,9 +24,8 @@ namespace {
 class WaylandAccessibility final : public Accessibility {
  public:
   bool is_trusted() override {
-    std::string error;
-    auto connection = common::wayland::Connection::open(&error);
-    return connection && connection->has_global(common::wayland::kVirtualKeyboardManager);
+    auto connection = common::wayland::Connection::open();
+    return connection && (*connection)->has_global(common::wayland::kVirtualKeyboardManager);
   }
 
   bool is_trusted_with_prompt() override {
