@@ -1,7 +1,7 @@
 #pragma once
 // The operating-system services quillpick uses. Portable code reaches the system only through
-// these interfaces; each backend (x11, macos, none) implements them in its own folder, and the
-// tests use an in-memory double driven by virtual time.
+// these interfaces; each backend (linux, for X11 and Wayland; macos; none) implements them in
+// its own folder, and the tests use an in-memory double driven by virtual time.
 //
 // Backends create their connections lazily: a command that needs only the trust answer must
 // not pay for a pasteboard or accessibility connection.
