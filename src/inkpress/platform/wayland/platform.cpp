@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "inkpress/platform/linux/backends.h"
+#include "inkpress/platform/linux/linux_platform.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/wayland/synthesizer.h"
 
@@ -36,7 +37,7 @@ class WaylandClipboardHandle final : public Clipboard {
   WaylandSelection& clipboard_;
 };
 
-class WaylandPlatform final : public Platform {
+class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
   // A Wayland selection dies with its owner: what inkpress put on the clipboard goes to the
   // keeper so that it stays pasteable after stdin closes and the process ends.

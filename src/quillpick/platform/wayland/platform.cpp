@@ -12,6 +12,7 @@
 #include "common/linux/app_classes.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
+#include "quillpick/platform/linux/linux_platform.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/wayland/wayland_keyboard.h"
 #include "quillpick/platform/linux/atspi_selection.h"
@@ -60,7 +61,7 @@ class WaylandWorkspace final : public Workspace {
 
 using WaylandPasteboard = linux_desktop::ClipboardPasteboard<common::wayland::Clipboard>;
 
-class WaylandPlatform final : public Platform {
+class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
   // The text the copy route put back must stay pasteable after the process ends.
   ~WaylandPlatform() override {

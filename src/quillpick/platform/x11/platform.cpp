@@ -3,19 +3,16 @@
 
 #include <X11/Xatom.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "common/process.h"
-#include "common/session/session_lock.h"
 #include "common/linux/app_classes.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/window.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
+#include "quillpick/platform/linux/linux_platform.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/x11/connection.h"
@@ -111,19 +108,7 @@ class X11Workspace final : public Workspace {
 
 using X11Pasteboard = linux_desktop::ClipboardPasteboard<common::x11::Clipboard>;
 
-// Long enough for another of our processes to finish a paste or a copy against a slow clipboard
-// owner; after it the copy goes ahead unlocked rather than not at all.
-constexpr std::chrono::milliseconds kSessionLockWait{3000};
-
-class HeldSessionLock final : public SessionLock {
- public:
-  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
-
- private:
-  common::SessionLock lock_;
-};
-
-class X11Platform final : public Platform {
+class X11Platform final : public linux_desktop::LinuxPlatform {
  public:
   // The text the copy route put back must stay pasteable after the process ends; the
   // answer is already on stdout, so the hand-over delays nothing the host reads.
@@ -158,17 +143,9 @@ class X11Platform final : public Platform {
   SystemLog& system_log() override { return system_log_; }
   RichText& rich_text() override { return rich_text_; }
 
-  std::unique_ptr<SessionLock> lock_session() override {
-    const char* display = std::getenv("DISPLAY");
-    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
-    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
-      // The holder may have its shortcut modifier down right now and let go of it at any moment:
-      // a modifier seen held is no longer taken as the user's.
-      system_log_.log("[quillpick] Another process kept the session lock; copying without it");
-      keyboard_.press_held_modifiers_too();
-    }
-    return std::make_unique<HeldSessionLock>(std::move(lock));
-  }
+ protected:
+  // A modifier seen held is no longer taken as the user's.
+  void session_lock_timed_out() override { keyboard_.press_held_modifiers_too(); }
 
  private:
   LazyDisplay display_;
