@@ -2,6 +2,8 @@
 // report from a user's machine shows which backend acted and why.
 #include "inkpress/platform/platform.h"
 
+#include <cstdlib>
+
 #include "common/linux/backend_choice.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/protocol.h"
@@ -11,7 +13,11 @@ namespace inkpress {
 std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
   log_line("display backend: " + common::linux_desktop::describe(choice));
-  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) return make_wayland_platform();
+  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
+    const char* x_display = std::getenv("DISPLAY");
+    const bool xwayland = x_display != nullptr && *x_display != '\0';
+    return make_wayland_platform(xwayland ? make_x11_platform() : nullptr);
+  }
   return make_x11_platform();
 }
 

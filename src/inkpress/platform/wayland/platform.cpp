@@ -4,6 +4,8 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
@@ -39,9 +41,12 @@ class WaylandClipboardHandle final : public Clipboard {
 
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
+  explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
+
   // A Wayland selection dies with its owner: what inkpress put on the clipboard goes to the
   // keeper so that it stays pasteable after stdin closes and the process ends.
   void before_exit() override {
+    if (xwayland_) xwayland_->before_exit();
     if (!clipboard_used_) return;
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return;
@@ -58,9 +63,16 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     return std::unique_ptr<Clipboard>(new WaylandClipboardHandle(*clipboard.value()));
   }
 
+  // PRIMARY of Xwayland, which X terminals paste with their family's chord.
+  Result<std::unique_ptr<Clipboard>> open_primary_selection() override {
+    if (!xwayland_) return fail("this Wayland desktop runs no Xwayland (DISPLAY is not set)");
+    return xwayland_->open_primary_selection();
+  }
+
   // One virtual keyboard serves every request; a new one is made only when the compositor
   // went away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+    if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
       std::string error;
@@ -74,6 +86,18 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   Clock& clock() override { return clock_; }
 
  private:
+  // An X terminal in front (Xwayland's active window, told by its WM_CLASS) pastes only with
+  // its family's chord, which reads PRIMARY: X input sends it there as on an X11 desktop, since
+  // a Wayland keyboard would send Control+V, which such terminals take for "insert the next
+  // key literally". The X synthesizer is asked because its paste chord follows the same table.
+  std::optional<std::unique_ptr<KeyboardSynthesizer>> xwayland_terminal_synthesizer() {
+    if (!xwayland_) return std::nullopt;
+    auto synthesizer = xwayland_->create_synthesizer();
+    if (!synthesizer || !(*synthesizer)->paste_shortcut_reads_primary()) return std::nullopt;
+    return std::move(synthesizer).value();
+  }
+
+  std::unique_ptr<Platform> xwayland_;
   SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
   std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
@@ -81,8 +105,8 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform() {
-  return std::make_unique<WaylandPlatform>();
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
+  return std::make_unique<WaylandPlatform>(std::move(xwayland));
 }
 
 }  // namespace inkpress

@@ -22,8 +22,12 @@ namespace {
 
 // Trust means what the programs need from the desktop: a compositor that takes synthesized
 // keys from applications. GNOME and KDE offer none, and there the answer is false.
+// The X windows of the desktop (Xwayland's) are asked through X, which names their class, their
+// process and their PRIMARY; Xwayland has an active window only while one of them has the focus.
 class WaylandAccessibility final : public Accessibility {
  public:
+  explicit WaylandAccessibility(Accessibility* xwayland) : xwayland_(xwayland) {}
+
   bool is_trusted() override {
     std::string error;
     auto connection = common::wayland::Connection::open(&error);
@@ -35,16 +39,33 @@ class WaylandAccessibility final : public Accessibility {
     return is_trusted();
   }
 
-  // Wayland names no window's process: the application whose frame is ACTIVE is asked.
+  // Wayland names no window's process: the application whose frame is ACTIVE is asked, or the
+  // process of Xwayland's active window when there is one.
   SelectedTextQuery focused_selected_text() override {
+    if (xwayland_) return xwayland_->focused_selected_text();
     return linux_desktop::query_focused_selection(std::nullopt);
   }
+
+  // An X terminal's PRIMARY, as on an X11 desktop.
+  OwnSelectionRead frontmost_own_selection() override {
+    if (xwayland_) return xwayland_->frontmost_own_selection();
+    return Accessibility::frontmost_own_selection();
+  }
+
+ private:
+  Accessibility* xwayland_;
 };
 
 class WaylandWorkspace final : public Workspace {
  public:
-  // The app_id of the activated toplevel.
+  explicit WaylandWorkspace(Workspace* xwayland) : xwayland_(xwayland) {}
+
+  // The WM_CLASS of Xwayland's active window, else the app_id of the activated toplevel: not
+  // every compositor names the toplevels of X windows by their class.
   std::optional<std::string> frontmost_application_id() override {
+    if (xwayland_) {
+      if (auto x_class = xwayland_->frontmost_application_id()) return x_class;
+    }
     return common::wayland::activated_app_id();
   }
 
@@ -57,12 +78,17 @@ class WaylandWorkspace final : public Workspace {
   bool is_terminal(std::string_view application_id) override {
     return common::linux_desktop::terminal_family({}, application_id).has_value();
   }
+
+ private:
+  Workspace* xwayland_;
 };
 
 using WaylandPasteboard = linux_desktop::ClipboardPasteboard<common::wayland::Clipboard>;
 
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
+  explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
+
   // The text the copy route put back must stay pasteable after the process ends.
   ~WaylandPlatform() override {
     if (!pasteboard_ || !pasteboard_->wrote()) return;
@@ -96,9 +122,10 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   RichText& rich_text() override { return rich_text_; }
 
  private:
+  std::unique_ptr<Platform> xwayland_;
   SystemClock clock_;
-  WaylandAccessibility accessibility_;
-  WaylandWorkspace workspace_;
+  WaylandAccessibility accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr};
+  WaylandWorkspace workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
   wayland::WaylandKeyboard keyboard_{clock_};
   std::mutex pasteboard_mutex_;
   std::shared_ptr<WaylandPasteboard> pasteboard_;
@@ -109,8 +136,8 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform() {
-  return std::make_unique<WaylandPlatform>();
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
+  return std::make_unique<WaylandPlatform>(std::move(xwayland));
 }
 
 }  // namespace quillpick
