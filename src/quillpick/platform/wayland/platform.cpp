@@ -39,6 +39,18 @@ class WaylandAccessibility final : public Accessibility {
     return is_trusted();
   }
 
+  // GNOME and KDE: their applications still answer accessibility queries.
+  std::optional<std::string> accessibility_only_error() override {
+    std::string error;
+    auto connection = common::wayland::Connection::open(&error);
+    if (!connection || connection->has_global(common::wayland::kVirtualKeyboardManager)) {
+      return std::nullopt;
+    }
+    return "No selected text found through accessibility, and the copy shortcut cannot be "
+           "sent: " +
+           std::string(common::wayland::kNoVirtualKeyboardError);
+  }
+
   // Wayland names no window's process: the application whose frame is ACTIVE is asked, or the
   // process of Xwayland's active window when there is one.
   SelectedTextQuery focused_selected_text() override {
