@@ -58,7 +58,8 @@ TEST_F(GetSelection, WithoutSynthesizedInputOnlyAccessibilityIsTried) {
        "{\"success\":true,\"text\":\"a.txt\",\"method\":\"accessibility\"}\n"},
       {"nothing found", "org.example.editor", selection(""),
        "{\"success\":false,\"error\":\"no virtual keyboard here\"}\n"},
-      {"no focused element", "org.example.editor",
+      {"no focused element",
+       "org.example.editor",
        {SelectedTextQuery::Outcome::NoFocusedElement, 1, ""},
        "{\"success\":false,\"error\":\"no virtual keyboard here\"}\n"},
   };
