@@ -30,10 +30,9 @@ std::optional<std::uint64_t> parse(std::span<char* const> arguments) {
 
 // True when the selection is empty or still the handing-over program's.
 bool still_handed_over(std::uint64_t previous_token) {
-  std::string error;
-  auto reader = wayland::SelectionReader::open(&error);
+  auto reader = wayland::SelectionReader::open();
   if (!reader) return false;
-  auto types = reader->types(wayland::deadline_in(std::chrono::seconds(2)), &error);
+  auto types = (*reader)->types(wayland::deadline_in(std::chrono::seconds(2)));
   if (!types) return false;
   return types->empty() || std::find(types->begin(), types->end(),
                                      wayland::owner_token_type(previous_token)) != types->end();
@@ -54,12 +53,11 @@ int serve_wayland(std::span<char* const> arguments,
     answer(kKeeperDeclined);
     return 0;
   }
-  std::string error;
   auto server = wayland::SelectionServer::start(
-      wayland::offer_for(std::move(content), std::random_device{}()), &error);
+      wayland::offer_for(std::move(content), std::random_device{}()));
   answer(server ? kKeeperOwns : kKeeperDeclined);
   if (!server) return 1;
-  server->wait_until_replaced();
+  (*server)->wait_until_replaced();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/process.h"
+#include "common/unique_fd.h"
 
 extern char** environ;
 
@@ -135,37 +136,35 @@ MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std:
   // The content goes through a memory file the keeper reads at its own pace: through a pipe or
   // socket, hundreds of megabytes take thousands of round trips between two processes, which a
   // busy machine makes slow.
-  const int content = memfd_create("clipboard-content", MFD_CLOEXEC);
-  if (content < 0) return system_error("cannot create the keeper's input", errno);
-  if (!write_all(content, payload) || lseek(content, 0, SEEK_SET) != 0) {
-    close(content);
+  UniqueFd content(memfd_create("clipboard-content", MFD_CLOEXEC));
+  if (!content) return system_error("cannot create the keeper's input", errno);
+  if (!write_all(content.get(), payload) || lseek(content.get(), 0, SEEK_SET) != 0) {
     return system_error("cannot write the keeper's input", errno);
   }
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    close(content);
     return system_error("cannot create the keeper's answer channel", errno);
   }
+  UniqueFd our_end(sockets[0]);
+  UniqueFd keeper_end(sockets[1]);
   std::vector<char*> argv = {const_cast<char*>(keeper_path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
   int error = 0;
   {
-    SpawnSetup setup(content, sockets[1]);
+    SpawnSetup setup(content.get(), keeper_end.get());
     error = posix_spawn(&pid, keeper_path.c_str(), &setup.actions, &setup.attributes, argv.data(),
                         environ);
   }
-  close(sockets[1]);
-  close(content);
-  if (error != 0) {
-    close(sockets[0]);
-    return system_error("cannot start the clipboard keeper", error);
-  }
-  fcntl(sockets[0], F_SETFL, O_NONBLOCK);
+  // Only the keeper may hold its end: its exit must show as the end of the answer channel.
+  keeper_end.reset();
+  content.reset();
+  if (error != 0) return system_error("cannot start the clipboard keeper", error);
+  fcntl(our_end.get(), F_SETFL, O_NONBLOCK);
   char decision = 0;
-  const bool answered = receive_answer(sockets[0], decision, deadline);
-  close(sockets[0]);
+  const bool answered = receive_answer(our_end.get(), decision, deadline);
+  our_end.reset();
   // Still running without an answer: it has not even detached, so pid is the keeper itself.
   const bool stuck = !answered && waitpid(pid, nullptr, WNOHANG) == 0;
   if (stuck) kill(pid, SIGKILL);
@@ -203,11 +202,10 @@ void answer(char decision) {
   if (write(STDOUT_FILENO, &decision, 1) < 0) {
     // It gave up waiting; nothing to tell.
   }
-  const int null_fd = open("/dev/null", O_RDWR);
-  if (null_fd >= 0) {
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    close(null_fd);
+  const UniqueFd null_fd(open("/dev/null", O_RDWR));
+  if (null_fd) {
+    dup2(null_fd.get(), STDIN_FILENO);
+    dup2(null_fd.get(), STDOUT_FILENO);
   }
 }
 

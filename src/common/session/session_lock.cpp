@@ -42,32 +42,15 @@ std::string session_lock_path(std::string_view session) {
 
 SessionLock SessionLock::acquire(std::string_view session, std::chrono::milliseconds limit) {
   const std::string path = session_lock_path(session);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return SessionLock(-1, Outcome::Unavailable);
-  if (try_lock(fd)) return SessionLock(fd, Outcome::Taken);
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return SessionLock(UniqueFd(), Outcome::Unavailable);
+  if (try_lock(fd.get())) return SessionLock(std::move(fd), Outcome::Taken);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kRetry);
-    if (try_lock(fd)) return SessionLock(fd, Outcome::TakenLater);
+    if (try_lock(fd.get())) return SessionLock(std::move(fd), Outcome::TakenLater);
   }
-  close(fd);
-  return SessionLock(-1, Outcome::TimedOut);
-}
-
-SessionLock::SessionLock(SessionLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), outcome_(other.outcome_) {}
-
-SessionLock& SessionLock::operator=(SessionLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    outcome_ = other.outcome_;
-  }
-  return *this;
-}
-
-SessionLock::~SessionLock() {
-  if (fd_ >= 0) close(fd_);  // closing the only descriptor lets the lock go
+  return SessionLock(UniqueFd(), Outcome::TimedOut);
 }
 
 }  // namespace common

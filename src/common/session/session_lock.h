@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
+
 namespace common {
 
 class SessionLock {
@@ -26,18 +28,12 @@ class SessionLock {
   // Waits at most `limit` for the lock of the session named `session` (a display name).
   static SessionLock acquire(std::string_view session, std::chrono::milliseconds limit);
 
-  SessionLock(SessionLock&& other) noexcept;
-  SessionLock& operator=(SessionLock&& other) noexcept;
-  SessionLock(const SessionLock&) = delete;
-  SessionLock& operator=(const SessionLock&) = delete;
-  ~SessionLock();
-
   Outcome outcome() const { return outcome_; }
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
-  SessionLock(int fd, Outcome outcome) : fd_(fd), outcome_(outcome) {}
-  int fd_ = -1;
+  SessionLock(UniqueFd fd, Outcome outcome) : fd_(std::move(fd)), outcome_(outcome) {}
+  UniqueFd fd_;  // closing the only descriptor lets the lock go
   Outcome outcome_ = Outcome::Unavailable;
 };
 

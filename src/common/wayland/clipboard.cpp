@@ -65,12 +65,11 @@ class ClipboardImpl {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
     const std::uint64_t token = new_token();
-    std::string error;
-    auto server = SelectionServer::start(offer_for(content, token), &error);
-    if (!server) return error;
+    auto server = SelectionServer::start(offer_for(content, token));
+    if (!server) return server.error();
     std::lock_guard lock(mutex_);
     // The old server's source was cancelled when the new one took the selection.
-    server_ = std::move(server);
+    server_ = std::move(*server);
     content_ = std::move(content);
     token_ = token;
     return std::nullopt;
@@ -78,33 +77,27 @@ class ClipboardImpl {
 
   Result<std::vector<std::string>> targets() {
     std::lock_guard lock(read_mutex_);
-    std::string error;
-    auto types = with_reader(&error, [&](SelectionReader& reader, Deadline deadline) {
-      return reader.types(deadline, &error);
-    });
-    if (!types) return fail(error);
+    auto types = with_reader(
+        [](SelectionReader& reader, Deadline deadline) { return reader.types(deadline); });
+    if (!types) return types;
     std::erase_if(*types,
                   [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
-    return std::move(*types);
+    return types;
   }
 
   Result<TypedBytes> read_first(std::initializer_list<std::string_view> candidates) {
     std::lock_guard lock(read_mutex_);
-    std::string error;
-    std::optional<TypedBytes> found = with_reader(
-        &error, [&](SelectionReader& reader, Deadline deadline) -> std::optional<TypedBytes> {
-          auto types = reader.types(deadline, &error);
-          if (!types) return std::nullopt;
-          for (std::string_view candidate : candidates) {
-            if (!offers(*types, candidate)) continue;
-            auto bytes = reader.read(candidate, deadline, kMaxReadBytes, &error);
-            if (!bytes) return std::nullopt;
-            return TypedBytes(std::make_pair(std::string(candidate), std::move(*bytes)));
-          }
-          return TypedBytes();
-        });
-    if (!found) return fail(error);
-    return std::move(*found);
+    return with_reader([&](SelectionReader& reader, Deadline deadline) -> Result<TypedBytes> {
+      auto types = reader.types(deadline);
+      if (!types) return fail(types.error());
+      for (std::string_view candidate : candidates) {
+        if (!offers(*types, candidate)) continue;
+        auto bytes = reader.read(candidate, deadline, kMaxReadBytes);
+        if (!bytes) return fail(bytes.error());
+        return TypedBytes(std::make_pair(std::string(candidate), std::move(*bytes)));
+      }
+      return TypedBytes();
+    });
   }
 
   std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
@@ -117,11 +110,14 @@ class ClipboardImpl {
   // Runs `use` on the reader (opened on first use), with one deadline for the whole read. A
   // reader whose read failed is opened afresh next time: its connection may be broken.
   template <class Use>
-  auto with_reader(std::string* error, Use use)
+  auto with_reader(Use use)
       -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
     const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
-    if (!reader_) reader_ = SelectionReader::open(error);
-    if (!reader_) return std::nullopt;
+    if (!reader_) {
+      auto opened = SelectionReader::open();
+      if (!opened) return fail(opened.error());
+      reader_ = std::move(*opened);
+    }
     auto result = use(*reader_, deadline);
     if (!result) reader_.reset();
     return result;
@@ -144,10 +140,9 @@ Result<Clipboard*> Clipboard::instance() {
   std::lock_guard lock(mutex);
   if (clipboard != nullptr) return clipboard;
   // Fail early and clearly on a desktop without data control.
-  std::string error;
-  auto connection = Connection::open(&error);
-  if (!connection) return fail(error);
-  if (find_data_control(*connection) == nullptr) return fail(std::string(kNoDataControlError));
+  auto connection = Connection::open();
+  if (!connection) return fail(connection.error());
+  if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
   clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
   return clipboard;
 }

@@ -43,33 +43,29 @@ struct ConnectionListeners {
   static constexpr wl_seat_listener kSeat = {seat_capabilities, seat_name};
 };
 
-std::unique_ptr<Connection> Connection::open(std::string* error, Deadline deadline) {
+Result<std::unique_ptr<Connection>> Connection::open(Deadline deadline) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') {
-    *error = "no Wayland display: WAYLAND_DISPLAY is not set";
-    return nullptr;
+    return fail("no Wayland display: WAYLAND_DISPLAY is not set");
   }
   std::unique_ptr<Connection> connection(new Connection);
   connection->display_ = wl_display_connect(nullptr);
   if (connection->display_ == nullptr) {
-    *error =
-        std::string("cannot connect to the Wayland display ") + name + ": " + std::strerror(errno);
-    return nullptr;
+    return fail(std::string("cannot connect to the Wayland display ") + name + ": " +
+                std::strerror(errno));
   }
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &ConnectionListeners::kRegistry,
                            connection.get());
   if (!connection->roundtrip(deadline)) {
-    *error = "the Wayland compositor did not answer: " + connection->failure();
-    return nullptr;
+    return fail("the Wayland compositor did not answer: " + connection->failure());
   }
   // Version 5 is the newest whose events our listener covers.
   connection->seat_ = static_cast<wl_seat*>(connection->bind(&wl_seat_interface, 5));
   if (connection->seat_ != nullptr) {
     wl_seat_add_listener(connection->seat_, &ConnectionListeners::kSeat, connection.get());
     if (!connection->roundtrip(deadline)) {
-      *error = "the Wayland compositor did not answer: " + connection->failure();
-      return nullptr;
+      return fail("the Wayland compositor did not answer: " + connection->failure());
     }
   }
   return connection;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 struct wl_display;
 struct wl_registry;
 struct wl_seat;
@@ -45,9 +47,9 @@ struct Global {
 class Connection {
  public:
   // Connects to WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR or an absolute socket path),
-  // collects the globals and binds the first seat; nothing and `error` set on failure.
-  static std::unique_ptr<Connection> open(std::string* error,
-                                          Deadline deadline = deadline_in(std::chrono::seconds(2)));
+  // collects the globals and binds the first seat.
+  static Result<std::unique_ptr<Connection>> open(
+      Deadline deadline = deadline_in(std::chrono::seconds(2)));
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 namespace common::wayland {
 
@@ -32,20 +34,30 @@ constexpr DataControlProtocol kWlrProtocol = {
     &zwlr_data_control_manager_v1_interface, &zwlr_data_control_device_v1_interface,
     &zwlr_data_control_source_v1_interface, &zwlr_data_control_offer_v1_interface};
 
-// Message numbers, the same in both protocols.
+// Message numbers. One implementation sends them on objects of either protocol, so each must
+// be the same in both; the build fails when the protocol files drift apart.
 enum : std::uint32_t {
-  kManagerCreateSource = 0,
-  kManagerGetDevice = 1,
-  kManagerDestroy = 2,
-  kDeviceSetSelection = 0,
-  kDeviceDestroy = 1,
-  kSourceOffer = 0,
-  kSourceDestroy = 1,
-  kOfferReceive = 0,
-  kOfferDestroy = 1,
+  kManagerCreateSource = EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE,
+  kManagerGetDevice = EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE,
+  kManagerDestroy = EXT_DATA_CONTROL_MANAGER_V1_DESTROY,
+  kDeviceSetSelection = EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION,
+  kDeviceDestroy = EXT_DATA_CONTROL_DEVICE_V1_DESTROY,
+  kSourceOffer = EXT_DATA_CONTROL_SOURCE_V1_OFFER,
+  kSourceDestroy = EXT_DATA_CONTROL_SOURCE_V1_DESTROY,
+  kOfferReceive = EXT_DATA_CONTROL_OFFER_V1_RECEIVE,
+  kOfferDestroy = EXT_DATA_CONTROL_OFFER_V1_DESTROY,
 };
+static_assert(kManagerCreateSource == ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
+static_assert(kManagerGetDevice == ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
+static_assert(kManagerDestroy == ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY);
+static_assert(kDeviceSetSelection == ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
+static_assert(kDeviceDestroy == ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
+static_assert(kSourceOffer == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER);
+static_assert(kSourceDestroy == ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
+static_assert(kOfferReceive == ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE);
+static_assert(kOfferDestroy == ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
 
-// Listener layouts matching both protocols' generated ones.
+// Listeners taking plain proxies, so that one of each serves both protocols' objects.
 struct DeviceListener {
   void (*data_offer)(void* data, wl_proxy* device, wl_proxy* offer);
   void (*selection)(void* data, wl_proxy* device, wl_proxy* offer);
@@ -59,6 +71,63 @@ struct SourceListener {
   void (*send)(void* data, wl_proxy* source, const char* mime_type, std::int32_t fd);
   void (*cancelled)(void* data, wl_proxy* source);
 };
+
+// A listener function's signature with every object pointer made void*: what libwayland
+// actually passes does not depend on the pointee's type.
+template <class T>
+struct Erased {
+  using type = T;
+};
+template <class T>
+requires std::is_class_v<T>
+struct Erased<T*> {
+  using type = void*;
+};
+template <class Function>
+struct ErasedSignature;
+template <class R, class... Args>
+struct ErasedSignature<R (*)(Args...)> {
+  using type = R (*)(typename Erased<Args>::type...);
+};
+template <class A, class B>
+constexpr bool kSameShape =
+    std::is_same_v<typename ErasedSignature<A>::type, typename ErasedSignature<B>::type>;
+
+// Our listener must have the generated one's layout slot by slot: libwayland calls the n-th
+// function pointer for event n.
+#define STATIC_CHECK_SAME_SLOT(ours, generated, member)                              \
+  static_assert(offsetof(ours, member) == offsetof(generated, member) &&             \
+                    kSameShape<decltype(ours::member), decltype(generated::member)>, \
+                #ours "::" #member " does not match " #generated)
+#define STATIC_CHECK_SAME_SIZE(ours, ext, wlr)                              \
+  static_assert(sizeof(ours) == sizeof(ext) && sizeof(ours) == sizeof(wlr), \
+                #ours " does not have as many events as the generated listeners")
+
+STATIC_CHECK_SAME_SIZE(DeviceListener, ext_data_control_device_v1_listener,
+                       zwlr_data_control_device_v1_listener);
+STATIC_CHECK_SAME_SLOT(DeviceListener, ext_data_control_device_v1_listener, data_offer);
+STATIC_CHECK_SAME_SLOT(DeviceListener, ext_data_control_device_v1_listener, selection);
+STATIC_CHECK_SAME_SLOT(DeviceListener, ext_data_control_device_v1_listener, finished);
+STATIC_CHECK_SAME_SLOT(DeviceListener, ext_data_control_device_v1_listener, primary_selection);
+STATIC_CHECK_SAME_SLOT(DeviceListener, zwlr_data_control_device_v1_listener, data_offer);
+STATIC_CHECK_SAME_SLOT(DeviceListener, zwlr_data_control_device_v1_listener, selection);
+STATIC_CHECK_SAME_SLOT(DeviceListener, zwlr_data_control_device_v1_listener, finished);
+STATIC_CHECK_SAME_SLOT(DeviceListener, zwlr_data_control_device_v1_listener, primary_selection);
+
+STATIC_CHECK_SAME_SIZE(OfferListener, ext_data_control_offer_v1_listener,
+                       zwlr_data_control_offer_v1_listener);
+STATIC_CHECK_SAME_SLOT(OfferListener, ext_data_control_offer_v1_listener, offer);
+STATIC_CHECK_SAME_SLOT(OfferListener, zwlr_data_control_offer_v1_listener, offer);
+
+STATIC_CHECK_SAME_SIZE(SourceListener, ext_data_control_source_v1_listener,
+                       zwlr_data_control_source_v1_listener);
+STATIC_CHECK_SAME_SLOT(SourceListener, ext_data_control_source_v1_listener, send);
+STATIC_CHECK_SAME_SLOT(SourceListener, ext_data_control_source_v1_listener, cancelled);
+STATIC_CHECK_SAME_SLOT(SourceListener, zwlr_data_control_source_v1_listener, send);
+STATIC_CHECK_SAME_SLOT(SourceListener, zwlr_data_control_source_v1_listener, cancelled);
+
+#undef STATIC_CHECK_SAME_SIZE
+#undef STATIC_CHECK_SAME_SLOT
 
 template <class Listener>
 void add_listener(wl_proxy* proxy, const Listener& listener, void* data) {
@@ -89,18 +158,14 @@ int milliseconds_left(Deadline deadline) {
   return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
 }
 
-std::unique_ptr<Connection> open_with_data_control(std::string* error,
-                                                   const DataControlProtocol** protocol) {
-  auto connection = Connection::open(error);
-  if (!connection) return nullptr;
-  *protocol = find_data_control(*connection);
-  if (*protocol == nullptr) {
-    *error = kNoDataControlError;
-    return nullptr;
-  }
-  if (connection->seat() == nullptr) {
-    *error = "the Wayland compositor has no seat, so it has no clipboard";
-    return nullptr;
+// A connection whose compositor has a data-control protocol (find_data_control names it) and
+// a seat.
+Result<std::unique_ptr<Connection>> open_with_data_control() {
+  auto connection = Connection::open();
+  if (!connection) return connection;
+  if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
+  if ((*connection)->seat() == nullptr) {
+    return fail("the Wayland compositor has no seat, so it has no clipboard");
   }
   return connection;
 }
@@ -146,16 +211,18 @@ struct SelectionReader::State {
   };
 };
 
-std::unique_ptr<SelectionReader> SelectionReader::open(std::string* error) {
+Result<std::unique_ptr<SelectionReader>> SelectionReader::open() {
+  auto connection = open_with_data_control();
+  if (!connection) return fail(connection.error());
   std::unique_ptr<SelectionReader> reader(new SelectionReader);
-  reader->connection_ = open_with_data_control(error, &reader->protocol_);
-  if (!reader->connection_) return nullptr;
+  reader->connection_ = std::move(*connection);
+  reader->protocol_ = find_data_control(*reader->connection_);
   reader->state_ = std::make_unique<State>();
   reader->manager_ = bind_manager(*reader->connection_, *reader->protocol_);
   reader->device_ = get_device(reader->manager_, *reader->protocol_, reader->connection_->seat());
   add_listener(reader->device_, State::kDeviceListener, reader->state_.get());
   // The compositor announces the current selection right after the device is made.
-  if (!reader->refresh(deadline_in(std::chrono::seconds(2)), error)) return nullptr;
+  if (auto error = reader->refresh(deadline_in(std::chrono::seconds(2)))) return fail(*error);
   return reader;
 }
 
@@ -168,77 +235,58 @@ SelectionReader::~SelectionReader() {
   if (connection_) connection_->flush();
 }
 
-bool SelectionReader::refresh(Deadline deadline, std::string* error) {
+MaybeError SelectionReader::refresh(Deadline deadline) {
   if (!connection_->roundtrip(deadline)) {
-    *error = "the Wayland compositor did not answer: " + connection_->failure();
-    return false;
+    return "the Wayland compositor did not answer: " + connection_->failure();
   }
-  if (state_->finished) {
-    *error = "the Wayland compositor withdrew clipboard access";
-    return false;
-  }
-  return true;
+  if (state_->finished) return "the Wayland compositor withdrew clipboard access";
+  return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> SelectionReader::types(Deadline deadline,
-                                                               std::string* error) {
-  if (!refresh(deadline, error)) return std::nullopt;
+Result<std::vector<std::string>> SelectionReader::types(Deadline deadline) {
+  if (auto error = refresh(deadline)) return fail(*error);
   if (state_->selection == nullptr) return std::vector<std::string>{};
   return state_->offers[state_->selection];
 }
 
-std::optional<std::string> SelectionReader::read(std::string_view mime_type, Deadline deadline,
-                                                 std::size_t max_bytes, std::string* error) {
-  auto offered = types(deadline, error);
-  if (!offered) return std::nullopt;
+Result<std::string> SelectionReader::read(std::string_view mime_type, Deadline deadline,
+                                          std::size_t max_bytes) {
+  auto offered = types(deadline);
+  if (!offered) return fail(offered.error());
   const std::string type(mime_type);
   if (std::find(offered->begin(), offered->end(), type) == offered->end()) {
-    *error = "the clipboard does not offer " + type;
-    return std::nullopt;
+    return fail("the clipboard does not offer " + type);
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    *error = std::string("cannot make a pipe for the clipboard: ") + std::strerror(errno);
-    return std::nullopt;
+    return fail(std::string("cannot make a pipe for the clipboard: ") + std::strerror(errno));
   }
+  const UniqueFd read_end(pipe_fds[0]);
+  UniqueFd write_end(pipe_fds[1]);
   // The request carries a duplicate of the write end; ours must close so the end of the
   // owner's writing shows as end of file.
   wl_proxy_marshal_flags(state_->selection, kOfferReceive, nullptr, version_of(state_->selection),
-                         0, type.c_str(), pipe_fds[1]);
-  close(pipe_fds[1]);
-  const bool sent = connection_->flush();
+                         0, type.c_str(), write_end.get());
+  write_end.reset();
+  if (!connection_->flush()) return fail("the Wayland connection broke: " + connection_->failure());
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    if (!sent) {
-      *error = "the Wayland connection broke: " + connection_->failure();
-      break;
-    }
-    pollfd ready{pipe_fds[0], POLLIN, 0};
+    pollfd ready{read_end.get(), POLLIN, 0};
     const int polled = poll(&ready, 1, milliseconds_left(deadline));
-    if (polled == 0) {
-      *error = "the clipboard owner did not send " + type + " in time";
-      break;
-    }
+    if (polled == 0) return fail("the clipboard owner did not send " + type + " in time");
     if (polled < 0 && errno == EINTR) continue;
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n == 0) {
-      close(pipe_fds[0]);
-      return bytes;
-    }
+    const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
+    if (n == 0) return bytes;
     if (n < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
-      *error = std::string("reading the clipboard failed: ") + std::strerror(errno);
-      break;
+      return fail(std::string("reading the clipboard failed: ") + std::strerror(errno));
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
     if (bytes.size() > max_bytes) {
-      *error = "the clipboard content is larger than " + std::to_string(max_bytes) + " bytes";
-      break;
+      return fail("the clipboard content is larger than " + std::to_string(max_bytes) + " bytes");
     }
   }
-  close(pipe_fds[0]);
-  return std::nullopt;
 }
 
 // --- Serving -----------------------------------------------------------------------------------
@@ -264,7 +312,8 @@ namespace {
 // Writes one transfer without blocking the serving thread; a reader that stops taking bytes
 // for kTransferIdleTimeout is dropped.
 void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string mime_type,
-                    int fd) {
+                    UniqueFd destination) {
+  const int fd = destination.get();
   auto bytes = shared->offer.bytes_for ? shared->offer.bytes_for(mime_type) : nullptr;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
@@ -286,7 +335,8 @@ void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string
     }
     written += static_cast<std::size_t>(n);
   }
-  close(fd);
+  // The reader sees the end of the content only once the descriptor is closed.
+  destination.reset();
   shared->finish_transfer();
 }
 
@@ -295,12 +345,13 @@ using SharedHandle = std::shared_ptr<SelectionServer::Shared>;
 
 constexpr SourceListener kSourceListener = {
     [](void* data, wl_proxy*, const char* mime_type, std::int32_t fd) {
+      UniqueFd destination(fd);
       SharedHandle shared = *static_cast<SharedHandle*>(data);
       {
         std::lock_guard lock(shared->mutex);
         ++shared->transfers;
       }
-      std::thread(write_transfer, shared, std::string(mime_type), fd).detach();
+      std::thread(write_transfer, shared, std::string(mime_type), std::move(destination)).detach();
     },
     [](void* data, wl_proxy* source) {
       SharedHandle& shared = *static_cast<SharedHandle*>(data);
@@ -322,12 +373,13 @@ constexpr DeviceListener kServerDeviceListener = {
 
 }  // namespace
 
-std::unique_ptr<SelectionServer> SelectionServer::start(Offer offer, std::string* error) {
+Result<std::unique_ptr<SelectionServer>> SelectionServer::start(Offer offer) {
+  auto opened = open_with_data_control();
+  if (!opened) return fail(opened.error());
   std::unique_ptr<SelectionServer> server(new SelectionServer);
-  const DataControlProtocol* protocol = nullptr;
-  server->connection_ = open_with_data_control(error, &protocol);
-  if (!server->connection_) return nullptr;
+  server->connection_ = std::move(*opened);
   Connection& connection = *server->connection_;
+  const DataControlProtocol* protocol = find_data_control(connection);
   server->shared_ = std::make_shared<Shared>();
   server->shared_->offer = std::move(offer);
   wl_proxy* manager = bind_manager(connection, *protocol);
@@ -342,13 +394,12 @@ std::unique_ptr<SelectionServer> SelectionServer::start(Offer offer, std::string
   }
   wl_proxy_marshal_flags(device, kDeviceSetSelection, nullptr, version_of(device), 0, source);
   if (!connection.roundtrip(deadline_in(std::chrono::seconds(2)))) {
-    *error = "the Wayland compositor did not take the clipboard content: " + connection.failure();
-    return nullptr;
+    return fail("the Wayland compositor did not take the clipboard content: " +
+                connection.failure());
   }
-  server->wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (server->wake_fd_ < 0) {
-    *error = std::string("cannot start serving the clipboard: ") + std::strerror(errno);
-    return nullptr;
+  server->wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!server->wake_fd_) {
+    return fail(std::string("cannot start serving the clipboard: ") + std::strerror(errno));
   }
   server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
   return server;
@@ -357,12 +408,12 @@ std::unique_ptr<SelectionServer> SelectionServer::start(Offer offer, std::string
 SelectionServer::~SelectionServer() {
   if (thread_.joinable()) {
     const std::uint64_t one = 1;
-    if (write(wake_fd_, &one, sizeof one) < 0) {
+    if (write(wake_fd_.get(), &one, sizeof one) < 0) {
       // An eventfd write fails only on overflow, which cannot happen with one wake-up.
     }
     thread_.join();
   }
-  if (wake_fd_ >= 0) close(wake_fd_);
+  wake_fd_.reset();
   if (shared_) {
     std::lock_guard lock(shared_->mutex);
     shared_->ended = true;
@@ -379,7 +430,7 @@ void SelectionServer::serve() {
       if (wl_display_dispatch_pending(display) < 0) break;
     }
     connection_->flush();
-    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     const int polled = poll(fds, 2, -1);
     bool broken = false;
     if (polled > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

@@ -7,12 +7,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "common/result.h"
+#include "common/unique_fd.h"
 #include "common/wayland/connection.h"
 
 struct wl_proxy;
@@ -35,23 +36,22 @@ struct Offer {
 class SelectionReader {
  public:
   // kNoDataControlError when the compositor has no data-control protocol.
-  static std::unique_ptr<SelectionReader> open(std::string* error);
+  static Result<std::unique_ptr<SelectionReader>> open();
   ~SelectionReader();
   SelectionReader(const SelectionReader&) = delete;
   SelectionReader& operator=(const SelectionReader&) = delete;
 
   // The MIME types the selection is offered in now; empty when the selection is empty.
-  std::optional<std::vector<std::string>> types(Deadline deadline, std::string* error);
+  Result<std::vector<std::string>> types(Deadline deadline);
   // The selection's bytes in one MIME type; an error when it is not offered, the owner does
   // not finish by the deadline, or it sends more than `max_bytes`.
-  std::optional<std::string> read(std::string_view mime_type, Deadline deadline,
-                                  std::size_t max_bytes, std::string* error);
+  Result<std::string> read(std::string_view mime_type, Deadline deadline, std::size_t max_bytes);
 
   struct State;
 
  private:
   SelectionReader() = default;
-  bool refresh(Deadline deadline, std::string* error);
+  MaybeError refresh(Deadline deadline);
 
   std::unique_ptr<Connection> connection_;
   const DataControlProtocol* protocol_ = nullptr;
@@ -67,7 +67,7 @@ class SelectionServer {
  public:
   // Returns once the compositor has made the offer the selection, so a paste keystroke sent
   // afterwards on any connection finds it.
-  static std::unique_ptr<SelectionServer> start(Offer offer, std::string* error);
+  static Result<std::unique_ptr<SelectionServer>> start(Offer offer);
   ~SelectionServer();
   SelectionServer(const SelectionServer&) = delete;
   SelectionServer& operator=(const SelectionServer&) = delete;
@@ -87,7 +87,7 @@ class SelectionServer {
   std::unique_ptr<Connection> connection_;
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
-  int wake_fd_ = -1;
+  UniqueFd wake_fd_;
 };
 
 // How long a reader may sit without taking bytes before a transfer gives up on it.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/unique_fd.h"
 #include "common/wayland/connection.h"
 
 namespace common::wayland {
@@ -22,6 +23,7 @@ struct KeymapEvent {
 
 void on_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                std::uint32_t size) {
+  const UniqueFd owned(fd);
   auto* event = static_cast<KeymapEvent*>(data);
   event->received = true;
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
@@ -33,7 +35,6 @@ void on_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
       munmap(mapped, size);
     }
   }
-  close(fd);
 }
 void on_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void on_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
@@ -71,34 +72,26 @@ Keymap::~Keymap() {
   xkb_context_unref(context_);
 }
 
-std::shared_ptr<Keymap> Keymap::from_string(const std::string& text, std::string* error) {
+Result<std::shared_ptr<Keymap>> Keymap::from_string(const std::string& text) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (context == nullptr) {
-    *error = "cannot start xkbcommon";
-    return nullptr;
-  }
+  if (context == nullptr) return fail("cannot start xkbcommon");
   xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) {
     xkb_context_unref(context);
-    *error = "the keyboard layout cannot be compiled";
-    return nullptr;
+    return fail("the keyboard layout cannot be compiled");
   }
   return std::shared_ptr<Keymap>(new Keymap(context, keymap, text));
 }
 
-std::shared_ptr<Keymap> Keymap::from_environment(std::string* error) {
+Result<std::shared_ptr<Keymap>> Keymap::from_environment() {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (context == nullptr) {
-    *error = "cannot start xkbcommon";
-    return nullptr;
-  }
+  if (context == nullptr) return fail("cannot start xkbcommon");
   // Without names xkbcommon reads XKB_DEFAULT_RULES/MODEL/LAYOUT/VARIANT/OPTIONS.
   xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) {
     xkb_context_unref(context);
-    *error = "the keyboard layout named by XKB_DEFAULT_* cannot be compiled";
-    return nullptr;
+    return fail("the keyboard layout named by XKB_DEFAULT_* cannot be compiled");
   }
   char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
   std::string keymap_text = text != nullptr ? text : "";
@@ -106,7 +99,7 @@ std::shared_ptr<Keymap> Keymap::from_environment(std::string* error) {
   return std::shared_ptr<Keymap>(new Keymap(context, keymap, std::move(keymap_text)));
 }
 
-std::shared_ptr<Keymap> Keymap::for_seat(Connection& connection, std::string* error) {
+Result<std::shared_ptr<Keymap>> Keymap::for_seat(Connection& connection) {
   // Compiling a keymap takes longer than the rest of making a keyboard; the seat's keymap
   // rarely changes between requests, so the last one compiled is kept.
   static std::mutex mutex;
@@ -115,10 +108,15 @@ std::shared_ptr<Keymap> Keymap::for_seat(Connection& connection, std::string* er
   std::lock_guard lock(mutex);
   if (!text.empty()) {
     if (last && last->text() == text) return last;
-    if (auto keymap = from_string(text, error)) return last = keymap;
+    // A keymap the seat sends but xkbcommon cannot compile falls back to the environment's.
+    if (auto keymap = from_string(text)) return last = std::move(*keymap);
   }
   static std::shared_ptr<Keymap> from_env;
-  if (!from_env) from_env = from_environment(error);
+  if (!from_env) {
+    auto keymap = from_environment();
+    if (!keymap) return keymap;
+    from_env = std::move(*keymap);
+  }
   return from_env;
 }
 

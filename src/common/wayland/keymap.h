@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace common::wayland {
 
 class Connection;
@@ -26,10 +28,10 @@ class Keymap {
  public:
   // The keymap our seat's keyboard uses (its wl_keyboard.keymap event); when the seat has no
   // keyboard or sends none in time, the layout named by the XKB_DEFAULT_* environment (US
-  // when unset). Nothing only when neither can be compiled.
-  static std::shared_ptr<Keymap> for_seat(Connection& connection, std::string* error);
-  static std::shared_ptr<Keymap> from_string(const std::string& text, std::string* error);
-  static std::shared_ptr<Keymap> from_environment(std::string* error);
+  // when unset). An error only when neither can be compiled.
+  static Result<std::shared_ptr<Keymap>> for_seat(Connection& connection);
+  static Result<std::shared_ptr<Keymap>> from_string(const std::string& text);
+  static Result<std::shared_ptr<Keymap>> from_environment();
   ~Keymap();
   Keymap(const Keymap&) = delete;
   Keymap& operator=(const Keymap&) = delete;

@@ -64,16 +64,16 @@ constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener = {on_tople
 
 }  // namespace
 
-std::optional<std::vector<Toplevel>> list_toplevels(std::string* error) {
-  auto connection = Connection::open(error);
-  if (!connection) return std::nullopt;
+Result<std::vector<Toplevel>> list_toplevels() {
+  auto opened = Connection::open();
+  if (!opened) return fail(opened.error());
+  const std::unique_ptr<Connection> connection = std::move(*opened);
   auto* manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
       connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
   if (manager == nullptr) {
-    *error =
+    return fail(
         "this Wayland desktop does not list its windows to applications "
-        "(zwlr_foreign_toplevel_manager_v1)";
-    return std::nullopt;
+        "(zwlr_foreign_toplevel_manager_v1)");
   }
   Listing listing;
   zwlr_foreign_toplevel_manager_v1_add_listener(manager, &kManagerListener, &listing);
@@ -89,15 +89,13 @@ std::optional<std::vector<Toplevel>> list_toplevels(std::string* error) {
   wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
   connection->flush();
   if (!answered) {
-    *error = "the Wayland compositor did not list its windows: " + connection->failure();
-    return std::nullopt;
+    return fail("the Wayland compositor did not list its windows: " + connection->failure());
   }
   return toplevels;
 }
 
 std::optional<std::string> activated_app_id() {
-  std::string error;
-  auto toplevels = list_toplevels(&error);
+  auto toplevels = list_toplevels();
   if (!toplevels) return std::nullopt;
   for (const Toplevel& toplevel : *toplevels) {
     if (toplevel.activated) return toplevel.app_id;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace common::wayland {
 
 struct Toplevel {
@@ -15,9 +17,9 @@ struct Toplevel {
   bool activated = false;
 };
 
-// Every toplevel, through a short-lived connection of its own; nothing and `error` set when
-// the compositor offers no toplevel list or does not answer.
-std::optional<std::vector<Toplevel>> list_toplevels(std::string* error);
+// Every toplevel, through a short-lived connection of its own; an error when the compositor
+// offers no toplevel list or does not answer.
+Result<std::vector<Toplevel>> list_toplevels();
 
 // The app_id of the activated toplevel; nothing when none is activated or it cannot be known.
 std::optional<std::string> activated_app_id();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "common/unique_fd.h"
+
 namespace common::wayland {
 namespace {
 
@@ -20,23 +22,18 @@ std::uint32_t now_ms() {
   return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
-// The keymap travels as a sealed-off memory file the compositor maps.
-int keymap_file(const std::string& text) {
-  int fd = memfd_create("keymap", MFD_CLOEXEC);
-  if (fd < 0) return -1;
+// The keymap travels as a sealed-off memory file the compositor maps; no descriptor when it
+// cannot be made.
+UniqueFd keymap_file(const std::string& text) {
+  UniqueFd fd(memfd_create("keymap", MFD_CLOEXEC));
+  if (!fd) return fd;
   const std::size_t size = text.size() + 1;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (ftruncate(fd.get(), static_cast<off_t>(size)) != 0) return UniqueFd();
   std::size_t written = 0;
   while (written < size) {
     const ssize_t n =
-        pwrite(fd, text.c_str() + written, size - written, static_cast<off_t>(written));
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
+        pwrite(fd.get(), text.c_str() + written, size - written, static_cast<off_t>(written));
+    if (n <= 0) return UniqueFd();
     written += static_cast<std::size_t>(n);
   }
   return fd;
@@ -44,42 +41,34 @@ int keymap_file(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(std::string* error) {
+Result<std::unique_ptr<VirtualKeyboard>> VirtualKeyboard::create() {
   std::unique_ptr<VirtualKeyboard> keyboard(new VirtualKeyboard);
-  keyboard->connection_ = Connection::open(error);
-  if (!keyboard->connection_) return nullptr;
+  auto opened = Connection::open();
+  if (!opened) return fail(opened.error());
+  keyboard->connection_ = std::move(*opened);
   Connection& connection = *keyboard->connection_;
   keyboard->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
       connection.bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
-  if (keyboard->manager_ == nullptr) {
-    *error = kNoVirtualKeyboardError;
-    return nullptr;
-  }
-  if (connection.seat() == nullptr) {
-    *error = "the Wayland compositor has no seat to type on";
-    return nullptr;
-  }
-  keyboard->keymap_ = Keymap::for_seat(connection, error);
-  if (!keyboard->keymap_) return nullptr;
+  if (keyboard->manager_ == nullptr) return fail(std::string(kNoVirtualKeyboardError));
+  if (connection.seat() == nullptr) return fail("the Wayland compositor has no seat to type on");
+  auto keymap = Keymap::for_seat(connection);
+  if (!keymap) return fail(keymap.error());
+  keyboard->keymap_ = std::move(*keymap);
   keyboard->state_ = xkb_state_new(keyboard->keymap_->keymap());
-  if (keyboard->state_ == nullptr) {
-    *error = "cannot start xkbcommon";
-    return nullptr;
-  }
+  if (keyboard->state_ == nullptr) return fail("cannot start xkbcommon");
   keyboard->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard->manager_,
                                                                                 connection.seat());
-  const int fd = keymap_file(keyboard->keymap_->text());
-  if (fd < 0) {
-    *error = "cannot pass the keyboard layout to the compositor";
-    return nullptr;
+  {
+    // The request carries a duplicate of the descriptor; ours closes once it is queued.
+    const UniqueFd fd = keymap_file(keyboard->keymap_->text());
+    if (!fd) return fail("cannot pass the keyboard layout to the compositor");
+    zwp_virtual_keyboard_v1_keymap(
+        keyboard->keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd.get(),
+        static_cast<std::uint32_t>(keyboard->keymap_->text().size() + 1));
   }
-  zwp_virtual_keyboard_v1_keymap(keyboard->keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                 static_cast<std::uint32_t>(keyboard->keymap_->text().size() + 1));
-  close(fd);
   // A compositor that refuses us says so with a protocol error on this round trip.
   if (!connection.roundtrip(deadline_in(std::chrono::seconds(2)))) {
-    *error = "the Wayland compositor refused a virtual keyboard: " + connection.failure();
-    return nullptr;
+    return fail("the Wayland compositor refused a virtual keyboard: " + connection.failure());
   }
   return keyboard;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/result.h"
 #include "common/wayland/connection.h"
 #include "common/wayland/keymap.h"
 
@@ -21,7 +22,7 @@ class VirtualKeyboard {
  public:
   // Opens a connection of its own; kNoVirtualKeyboardError when the compositor offers no
   // virtual keyboards, else why it failed.
-  static std::unique_ptr<VirtualKeyboard> create(std::string* error);
+  static Result<std::unique_ptr<VirtualKeyboard>> create();
   // Releases the keys still down, then removes the keyboard from the seat.
   ~VirtualKeyboard();
   VirtualKeyboard(const VirtualKeyboard&) = delete;

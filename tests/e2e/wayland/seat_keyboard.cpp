@@ -9,12 +9,12 @@
 #include "common/wayland/virtual_keyboard.h"
 
 int main() {
-  std::string error;
-  auto keyboard = common::wayland::VirtualKeyboard::create(&error);
-  if (!keyboard) {
-    std::fprintf(stderr, "e2e_seat_keyboard: %s\n", error.c_str());
+  auto created = common::wayland::VirtualKeyboard::create();
+  if (!created) {
+    std::fprintf(stderr, "e2e_seat_keyboard: %s\n", created.error().c_str());
     return 1;
   }
+  const auto keyboard = std::move(*created);
   if (!keyboard->sync()) return 1;
   std::puts("ready");
   std::fflush(stdout);

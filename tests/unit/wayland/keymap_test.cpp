@@ -13,10 +13,9 @@ std::shared_ptr<Keymap> keymap_for(const char* layout) {
   setenv("XKB_DEFAULT_LAYOUT", layout, 1);
   unsetenv("XKB_DEFAULT_VARIANT");
   unsetenv("XKB_DEFAULT_OPTIONS");
-  std::string error;
-  auto keymap = Keymap::from_environment(&error);
-  EXPECT_TRUE(keymap) << error;
-  return keymap;
+  auto keymap = Keymap::from_environment();
+  EXPECT_TRUE(keymap) << keymap.error();
+  return keymap ? *keymap : nullptr;
 }
 
 // xkb keycodes of a pc105 evdev keyboard.
@@ -73,11 +72,12 @@ TEST(Keymap, ModifierKeysAreTheLeftHandOnes) {
 TEST(Keymap, TextRoundTripsThroughTheCompositorForm) {
   auto keymap = keymap_for("us");
   ASSERT_TRUE(keymap);
-  std::string error;
-  auto again = Keymap::from_string(keymap->text(), &error);
-  ASSERT_TRUE(again) << error;
-  EXPECT_EQ(again->find_character(U'A', 0)->keycode, kKeyA);
-  EXPECT_FALSE(Keymap::from_string("not a keymap", &error));
+  auto again = Keymap::from_string(keymap->text());
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ((*again)->find_character(U'A', 0)->keycode, kKeyA);
+  auto broken = Keymap::from_string("not a keymap");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "the keyboard layout cannot be compiled");
 }
 
 }  // namespace

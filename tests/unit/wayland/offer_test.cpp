@@ -36,12 +36,12 @@ TEST(Offer, HtmlComesWithItsPlainAlternative) {
 
 TEST(DataControl, WithoutACompositorEveryEntryPointFailsWithAReason) {
   unsetenv("WAYLAND_DISPLAY");
-  std::string error;
-  EXPECT_FALSE(SelectionReader::open(&error));
-  EXPECT_NE(error.find("WAYLAND_DISPLAY is not set"), std::string::npos) << error;
-  error.clear();
-  EXPECT_FALSE(SelectionServer::start(Offer{}, &error));
-  EXPECT_FALSE(error.empty());
+  auto reader = SelectionReader::open();
+  ASSERT_FALSE(reader);
+  EXPECT_NE(reader.error().find("WAYLAND_DISPLAY is not set"), std::string::npos) << reader.error();
+  auto server = SelectionServer::start(Offer{});
+  ASSERT_FALSE(server);
+  EXPECT_FALSE(server.error().empty());
 }
 
 }  // namespace

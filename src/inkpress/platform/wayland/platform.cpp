@@ -75,9 +75,9 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      std::string error;
-      keyboard_ = common::wayland::VirtualKeyboard::create(&error);
-      if (!keyboard_) return fail(error);
+      auto created = common::wayland::VirtualKeyboard::create();
+      if (!created) return fail(created.error());
+      keyboard_ = std::move(*created);
     }
     return std::unique_ptr<KeyboardSynthesizer>(
         new wayland::VirtualKeyboardSynthesizer(keyboard_, clock_));

@@ -29,9 +29,8 @@ class WaylandAccessibility final : public Accessibility {
   explicit WaylandAccessibility(Accessibility* xwayland) : xwayland_(xwayland) {}
 
   bool is_trusted() override {
-    std::string error;
-    auto connection = common::wayland::Connection::open(&error);
-    return connection && connection->has_global(common::wayland::kVirtualKeyboardManager);
+    auto connection = common::wayland::Connection::open();
+    return connection && (*connection)->has_global(common::wayland::kVirtualKeyboardManager);
   }
 
   bool is_trusted_with_prompt() override {

@@ -30,8 +30,8 @@ std::uint64_t WaylandKeyboard::modifier_flags() {
 
 common::wayland::VirtualKeyboard* WaylandKeyboard::keyboard() {
   if (!keyboard_ && !keyboard_failed_) {
-    std::string error;
-    keyboard_ = common::wayland::VirtualKeyboard::create(&error);
+    auto created = common::wayland::VirtualKeyboard::create();
+    if (created) keyboard_ = std::move(*created);
     keyboard_failed_ = !keyboard_;
   }
   return keyboard_.get();
