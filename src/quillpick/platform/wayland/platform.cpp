@@ -40,9 +40,8 @@ class WaylandAccessibility final : public Accessibility {
 
   // GNOME and KDE: their applications still answer accessibility queries.
   std::optional<std::string> accessibility_only_error() override {
-    std::string error;
-    auto connection = common::wayland::Connection::open(&error);
-    if (!connection || connection->has_global(common::wayland::kVirtualKeyboardManager)) {
+    auto connection = common::wayland::Connection::open();
+    if (!connection || (*connection)->has_global(common::wayland::kVirtualKeyboardManager)) {
       return std::nullopt;
     }
     return "No selected text found through accessibility, and the copy shortcut cannot be "
