@@ -4,7 +4,9 @@
 // take turns through the same lock file.
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "common/session/session_lock.h"
 
@@ -21,5 +23,22 @@ std::string desktop_session_name();
 
 // Waits at most kSessionLockWait for the session's lock.
 SessionLock lock_desktop_session();
+
+// The session's lock as an object of a program's own lock interface (`Interface`, whose
+// destruction lets the lock go). `timed_out()` runs when another process kept the lock past
+// the wait, before the caller goes ahead without it.
+template <typename Interface, typename OnTimeout>
+std::unique_ptr<Interface> hold_desktop_session(OnTimeout timed_out) {
+  class Held final : public Interface {
+   public:
+    explicit Held(SessionLock lock) : lock_(std::move(lock)) {}
+
+   private:
+    SessionLock lock_;
+  };
+  SessionLock lock = lock_desktop_session();
+  if (lock.outcome() == SessionLock::Outcome::TimedOut) timed_out();
+  return std::make_unique<Held>(std::move(lock));
+}
 
 }  // namespace common::linux_desktop

@@ -2,8 +2,6 @@
 // logged before anything else, so a report shows which backend acted and why.
 #include "quillpick/platform/platform.h"
 
-#include <cstdlib>
-
 #include "common/linux/backend_choice.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
@@ -14,9 +12,8 @@ std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
   ProcessSystemLog().log("[quillpick] display backend: " + common::linux_desktop::describe(choice));
   if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
-    const char* x_display = std::getenv("DISPLAY");
-    const bool xwayland = x_display != nullptr && *x_display != '\0';
-    return make_wayland_platform(xwayland ? make_x11_platform() : nullptr);
+    return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
+                                                                        : nullptr);
   }
   return make_x11_platform();
 }

@@ -3,19 +3,15 @@
 #include "quillpick/platform/platform.h"
 
 #include <memory>
-#include <mutex>
 
-#include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "common/wayland/connection.h"
 #include "common/wayland/toplevels.h"
-#include "common/linux/app_classes.h"
+#include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/linux/backends.h"
-#include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/linux/linux_platform.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/wayland/wayland_keyboard.h"
-#include "quillpick/platform/linux/atspi_selection.h"
 
 namespace quillpick {
 namespace {
@@ -66,7 +62,7 @@ class WaylandAccessibility final : public Accessibility {
   Accessibility* xwayland_;
 };
 
-class WaylandWorkspace final : public Workspace {
+class WaylandWorkspace final : public linux_desktop::LinuxWorkspace {
  public:
   explicit WaylandWorkspace(Workspace* xwayland) : xwayland_(xwayland) {}
 
@@ -79,57 +75,18 @@ class WaylandWorkspace final : public Workspace {
     return common::wayland::activated_app_id();
   }
 
-  bool is_file_manager(std::string_view application_id) override {
-    return common::linux_desktop::is_file_manager_class(application_id);
-  }
-
-  // Terminals get no copy keystroke here either: X terminals under Xwayland are listed by
-  // their class, and several of them interrupt the running program on Control+Shift+C.
-  bool is_terminal(std::string_view application_id) override {
-    return common::linux_desktop::terminal_family({}, application_id).has_value();
-  }
-
  private:
   Workspace* xwayland_;
 };
 
-using WaylandPasteboard = linux_desktop::ClipboardPasteboard<common::wayland::Clipboard>;
-
-class WaylandPlatform final : public linux_desktop::LinuxPlatform {
+class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wayland::Clipboard> {
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
 
-  // The text the copy route put back must stay pasteable after the process ends.
-  ~WaylandPlatform() override {
-    if (!pasteboard_ || !pasteboard_->wrote()) return;
-    common::end_answer_stream();
-    if (auto clipboard = common::wayland::Clipboard::instance()) {
-      if (auto error = clipboard.value()->persist_on_exit()) {
-        system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
-      }
-    }
-  }
-
   Accessibility& accessibility() override { return accessibility_; }
   Workspace& workspace() override { return workspace_; }
-
-  std::shared_ptr<Pasteboard> general_pasteboard() override {
-    std::lock_guard lock(pasteboard_mutex_);
-    if (pasteboard_) return pasteboard_;
-    auto clipboard = common::wayland::Clipboard::instance();
-    if (!clipboard) {
-      system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
-      return std::make_shared<linux_desktop::UnavailablePasteboard>();
-    }
-    pasteboard_ = std::make_shared<WaylandPasteboard>(*clipboard.value(), system_log_);
-    return pasteboard_;
-  }
-
   Keyboard& keyboard() override { return keyboard_; }
   Clock& clock() override { return clock_; }
-  WorkQueue& queue() override { return queue_; }
-  SystemLog& system_log() override { return system_log_; }
-  RichText& rich_text() override { return rich_text_; }
 
  private:
   std::unique_ptr<Platform> xwayland_;
@@ -137,11 +94,6 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   WaylandAccessibility accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr};
   WaylandWorkspace workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
   wayland::WaylandKeyboard keyboard_{clock_};
-  std::mutex pasteboard_mutex_;
-  std::shared_ptr<WaylandPasteboard> pasteboard_;
-  ThreadWorkQueue queue_;
-  ProcessSystemLog system_log_;
-  PortableRichText rich_text_;
 };
 
 }  // namespace
