@@ -10,6 +10,7 @@
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
 #include "inkpress/platform/linux/backends.h"
+#include "inkpress/platform/linux/clipboard_handle.h"
 #include "inkpress/platform/linux/linux_platform.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/wayland/synthesizer.h"
@@ -20,24 +21,7 @@ namespace {
 using WaylandSelection = common::wayland::Clipboard;
 
 // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
-class WaylandClipboardHandle final : public Clipboard {
- public:
-  explicit WaylandClipboardHandle(WaylandSelection& clipboard) : clipboard_(clipboard) {}
-
-  Result<std::string> get_text() override {
-    auto text = clipboard_.read_text();
-    if (!text) return fail(text.error());
-    return std::move(text).value();
-  }
-  MaybeError set_text(SharedText text) override { return clipboard_.set_text(std::move(text)); }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
-  }
-  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
-
- private:
-  WaylandSelection& clipboard_;
-};
+using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
 
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:

@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "common/x11/clipboard.h"
 #include "inkpress/platform/linux/backends.h"
+#include "inkpress/platform/linux/clipboard_handle.h"
 #include "inkpress/platform/linux/linux_platform.h"
 #include "inkpress/platform/system_clock.h"
 #include "inkpress/platform/x11/synthesizer.h"
@@ -20,31 +21,7 @@ using common::x11::Selection;
 
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
-class X11ClipboardHandle final : public Clipboard {
- public:
-  explicit X11ClipboardHandle(SelectionClipboard& clipboard) : clipboard_(clipboard) {}
-
-  Result<std::string> get_text() override {
-    auto text = clipboard_.read_text();
-    if (!text) {
-      // An owner that did not answer in time, sent too much or broke the transfer is worth a
-      // line (sizes only); an empty clipboard is not.
-      if (text.error() != common::x11::kNoTextError) {
-        log_line("Clipboard text could not be read: " + text.error());
-      }
-      return fail(text.error());
-    }
-    return std::move(text).value();
-  }
-  MaybeError set_text(SharedText text) override { return clipboard_.set_text(std::move(text)); }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
-  }
-  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
-
- private:
-  SelectionClipboard& clipboard_;
-};
+using X11ClipboardHandle = linux_desktop::ClipboardHandle<SelectionClipboard>;
 
 class X11Platform final : public linux_desktop::LinuxPlatform {
  public:

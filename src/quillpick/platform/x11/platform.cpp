@@ -60,7 +60,7 @@ class X11Accessibility final : public Accessibility {
     }
     auto primary = common::x11::Clipboard::instance(common::x11::Selection::Primary);
     if (!primary) return {std::nullopt, "PRIMARY unavailable: " + primary.error()};
-    auto text = primary.value()->read_text();
+    auto text = primary.value()->reader().read_text();
     if (!text) return {std::nullopt, "PRIMARY not read: " + text.error()};
     // The owner may have changed while the text was on its way.
     if (!primary_owned_by_client_of(display, *window)) {
