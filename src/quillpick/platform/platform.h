@@ -49,6 +49,11 @@ class Accessibility {
   virtual bool is_trusted() = 0;
   // The same answer; when not trusted, asks the system to grant it (returns at once).
   virtual bool is_trusted_with_prompt() = 0;
+  // On a desktop that takes no synthesized input yet answers accessibility queries (a Wayland
+  // desktop without a virtual keyboard), the error for when the accessibility route finds
+  // nothing, naming what the desktop lacks: get-selection tries that route alone there. Nothing
+  // where not being trusted is a permission to grant.
+  virtual std::optional<std::string> accessibility_only_error() { return std::nullopt; }
   // The selected text of the system-wide focused element.
   virtual SelectedTextQuery focused_selected_text() = 0;
   // Asked only for applications that must never receive the copy shortcut (see

@@ -90,6 +90,10 @@ class FakePlatform final : public Platform {
 
   // --- Scripting ---
   void set_trusted(bool trusted) { trusted_ = trusted; }
+  // A desktop without synthesized input (see Accessibility::accessibility_only_error).
+  void set_accessibility_only_error(std::optional<std::string> error) {
+    accessibility_only_error_ = std::move(error);
+  }
   void set_selected_text_query(SelectedTextQuery query) { query_ = std::move(query); }
   // Answers for the next queries, in order; the one set above once they are used up.
   void queue_selected_text_queries(std::vector<SelectedTextQuery> queries) {
@@ -138,6 +142,9 @@ class FakePlatform final : public Platform {
   void record(std::string what);
   void log(std::string_view line) { log_lines_.emplace_back(line); }
   bool trusted() const { return trusted_; }
+  const std::optional<std::string>& accessibility_only_error() const {
+    return accessibility_only_error_;
+  }
   void count_prompt() { ++prompts_; }
   SelectedTextQuery query() {
     ++queries_;
@@ -163,6 +170,7 @@ class FakePlatform final : public Platform {
   WorkQueue* queue_override_ = nullptr;
 
   bool trusted_ = true;
+  std::optional<std::string> accessibility_only_error_;
   SelectedTextQuery query_;
   std::vector<SelectedTextQuery> queued_queries_;
   std::optional<std::string> frontmost_ = "org.example.editor";
