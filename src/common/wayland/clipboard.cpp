@@ -16,13 +16,6 @@ namespace cb = common::clipboard;
 
 namespace {
 
-// Larger content is refused rather than read into memory.
-constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
-
-// Plain text as Wayland clients offer it, best first.
-constexpr std::string_view kTextReadOrder[] = {cb::kTextPlainUtf8, cb::kUtf8String, cb::kTextPlain,
-                                               cb::kString, cb::kText};
-
 std::uint64_t new_token() {
   static std::mutex mutex;
   static std::mt19937_64 generator{std::random_device{}()};
@@ -30,12 +23,9 @@ std::uint64_t new_token() {
   return generator();
 }
 
-bool offers(const std::vector<std::string>& types, std::string_view type) {
-  return std::find(types.begin(), types.end(), type) != types.end();
+cb::Fetched failed(std::string reason) {
+  return {cb::Outcome::Failed, {}, {}, std::move(reason), false, 0};
 }
-
-// The first offered type of `candidates` and its bytes; nothing when none is offered.
-using TypedBytes = std::optional<std::pair<std::string, std::string>>;
 
 }  // namespace
 
@@ -61,7 +51,7 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
   return offer;
 }
 
-class ClipboardImpl {
+class ClipboardImpl final : public cb::Transport {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
     const std::uint64_t token = new_token();
@@ -75,29 +65,41 @@ class ClipboardImpl {
     return std::nullopt;
   }
 
-  Result<std::vector<std::string>> targets() {
+  cb::Reader& reader() { return reader_; }
+
+  std::optional<std::uint64_t> ownership() override {
     std::lock_guard lock(read_mutex_);
-    auto types = with_reader(
-        [](SelectionReader& reader, Deadline deadline) { return reader.types(deadline); });
-    if (!types) return types;
-    std::erase_if(*types,
-                  [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
-    return types;
+    if (open_selection_reader()) return std::nullopt;
+    auto serial = selection_reader_->selection_serial(deadline_in(cb::kStallTimeout));
+    if (!serial) {
+      selection_reader_.reset();
+      return std::nullopt;
+    }
+    return *serial;
   }
 
-  Result<TypedBytes> read_first(std::initializer_list<std::string_view> candidates) {
+  cb::Offered offered(const cb::ReadLimits& limits) override {
     std::lock_guard lock(read_mutex_);
-    return with_reader([&](SelectionReader& reader, Deadline deadline) -> Result<TypedBytes> {
-      auto types = reader.types(deadline);
-      if (!types) return fail(types.error());
-      for (std::string_view candidate : candidates) {
-        if (!offers(*types, candidate)) continue;
-        auto bytes = reader.read(candidate, deadline, kMaxReadBytes);
-        if (!bytes) return fail(bytes.error());
-        return TypedBytes(std::make_pair(std::string(candidate), std::move(*bytes)));
-      }
-      return TypedBytes();
-    });
+    if (auto error = open_selection_reader()) return {cb::Outcome::Failed, {}, std::move(*error)};
+    auto types = selection_reader_->types(deadline_in(limits.stall_timeout));
+    if (!types) {
+      selection_reader_.reset();  // its connection may be broken
+      return {cb::Outcome::Failed, {}, types.error()};
+    }
+    std::erase_if(*types,
+                  [](const std::string& type) { return type.starts_with(kOwnerTokenPrefix); });
+    return {cb::Outcome::Done, std::move(*types), {}};
+  }
+
+  cb::Fetched fetch(std::string_view type, const cb::ReadLimits& limits) override {
+    if (type.starts_with(kOwnerTokenPrefix))
+      return {cb::Outcome::Absent, {}, {}, "not offered", false, 0};
+    std::lock_guard lock(read_mutex_);
+    if (auto error = open_selection_reader()) return failed(std::move(*error));
+    cb::Fetched fetched = selection_reader_->read(type, limits);
+    // A stalled owner leaves the connection as it was (and the selection's number with it).
+    if (fetched.outcome == cb::Outcome::Failed) selection_reader_.reset();
+    return fetched;
   }
 
   std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
@@ -107,20 +109,13 @@ class ClipboardImpl {
   }
 
  private:
-  // Runs `use` on the reader (opened on first use), with one deadline for the whole read. A
-  // reader whose read failed is opened afresh next time: its connection may be broken.
-  template <class Use>
-  auto with_reader(Use use)
-      -> decltype(use(std::declval<SelectionReader&>(), std::declval<Deadline>())) {
-    const Deadline deadline = deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs));
-    if (!reader_) {
-      auto opened = SelectionReader::open();
-      if (!opened) return fail(opened.error());
-      reader_ = std::move(*opened);
-    }
-    auto result = use(*reader_, deadline);
-    if (!result) reader_.reset();
-    return result;
+  // Opened on first use, and afresh after a read that broke it.
+  MaybeError open_selection_reader() {
+    if (selection_reader_) return std::nullopt;
+    auto opened = SelectionReader::open();
+    if (!opened) return opened.error();
+    selection_reader_ = std::move(*opened);
+    return std::nullopt;
   }
 
   std::mutex mutex_;
@@ -128,7 +123,8 @@ class ClipboardImpl {
   std::shared_ptr<const cb::Content> content_;
   std::uint64_t token_ = 0;
   std::mutex read_mutex_;
-  std::unique_ptr<SelectionReader> reader_;
+  std::unique_ptr<SelectionReader> selection_reader_;
+  cb::Reader reader_{*this};
 };
 
 Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
@@ -169,60 +165,8 @@ MaybeError Clipboard::clear() {
   return impl_->set(cb::Content::empty());
 }
 
-Result<std::vector<std::string>> Clipboard::targets() {
-  return impl_->targets();
-}
-
-Result<std::string> Clipboard::read_text() {
-  auto text = impl_->read_first({kTextReadOrder[0], kTextReadOrder[1], kTextReadOrder[2],
-                                 kTextReadOrder[3], kTextReadOrder[4]});
-  if (!text) return fail(text.error());
-  if (!*text) return fail(std::string(cb::kNoTextError));
-  auto& [type, bytes] = **text;
-  auto utf8 = cb::plain_text_to_utf8(type, std::move(bytes));
-  if (!utf8) return fail(std::string(cb::kNoTextError));
-  return std::move(*utf8);
-}
-
-Result<std::optional<std::string>> Clipboard::read_html() {
-  auto html = impl_->read_first({cb::kHtml});
-  if (!html) return fail(html.error());
-  if (!*html) return std::optional<std::string>();
-  return std::optional<std::string>(cb::html_to_utf8(std::move((*html)->second)));
-}
-
-Result<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
-  auto rtf = impl_->read_first({cb::kRtfReadOrder[0], cb::kRtfReadOrder[1], cb::kRtfReadOrder[2]});
-  if (!rtf) return fail(rtf.error());
-  if (!*rtf) return std::optional<std::vector<std::uint8_t>>();
-  const std::string& bytes = (*rtf)->second;
-  return std::optional<std::vector<std::uint8_t>>(
-      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
-Result<std::vector<std::string>> Clipboard::read_uri_list() {
-  auto list = impl_->read_first({cb::kUriList});
-  if (!list) return fail(list.error());
-  if (!*list) return std::vector<std::string>();
-  return cb::uri_list_lines((*list)->second);
-}
-
-Result<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
-  auto list = impl_->read_first({cb::kGnomeCopiedFiles});
-  if (!list) return fail(list.error());
-  if (!*list) return std::vector<std::string>();
-  auto lines = cb::uri_list_lines((*list)->second);
-  // The first line says "copy" or "cut".
-  if (!lines.empty() && lines.front().find(':') == std::string::npos) lines.erase(lines.begin());
-  return lines;
-}
-
-Result<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view mime_type) {
-  auto bytes = impl_->read_first({mime_type});
-  if (!bytes) return fail(bytes.error());
-  if (!*bytes) return fail("the clipboard does not offer " + std::string(mime_type));
-  const std::string& data = (*bytes)->second;
-  return std::vector<std::uint8_t>(data.begin(), data.end());
+cb::Reader& Clipboard::reader() {
+  return impl_->reader();
 }
 
 MaybeError Clipboard::persist_on_exit() {

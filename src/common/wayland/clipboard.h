@@ -13,6 +13,7 @@
 
 #include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
+#include "common/clipboard/reader.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -45,15 +46,9 @@ class Clipboard {
   // Owns the selection with no content, so reads find nothing until another client copies.
   MaybeError clear();
 
-  // Every read has one deadline for its whole transfer.
-  static constexpr int kReadTimeoutMs = 2000;
-  Result<std::vector<std::string>> targets();
-  Result<std::string> read_text();
-  Result<std::optional<std::string>> read_html();
-  Result<std::optional<std::vector<std::uint8_t>>> read_rtf();
-  Result<std::vector<std::string>> read_uri_list();
-  Result<std::vector<std::string>> read_gnome_copied_files();
-  Result<std::vector<std::uint8_t>> read_target(std::string_view mime_type);
+  // Reads follow the rules of common/clipboard/reader.h; this object is their Wayland
+  // transport. Our own owner token type is never among the types read.
+  clipboard::Reader& reader();
 
   // Hands what we own to the clipboard keeper ("clipboard-keeper wayland TOKEN"), which keeps
   // serving it after we exit unless the selection changed hands meanwhile. Does nothing when

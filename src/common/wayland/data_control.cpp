@@ -8,6 +8,7 @@
 #include <wayland-protocols/ext-data-control-v1-client.h>
 #include <wayland-protocols/wlr-data-control-unstable-v1-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <map>
 #include <mutex>
 #include <type_traits>
+
+#include "common/large_memory.h"
 
 namespace common::wayland {
 
@@ -180,9 +183,14 @@ const DataControlProtocol* find_data_control(const Connection& connection) {
 
 // --- Reading -----------------------------------------------------------------------------------
 
+// Numbers selections across every reader of the process, so that a reader opened afresh never
+// takes a new selection for one an earlier reader saw.
+std::atomic<std::uint64_t> selection_count{0};
+
 struct SelectionReader::State {
   std::map<wl_proxy*, std::vector<std::string>> offers;
   wl_proxy* selection = nullptr;
+  std::uint64_t serial = 0;
   bool finished = false;
 
   void forget(wl_proxy* offer) {
@@ -205,6 +213,7 @@ struct SelectionReader::State {
         auto* state = static_cast<State*>(data);
         if (state->selection != offer) state->forget(state->selection);
         state->selection = offer;
+        state->serial = ++selection_count;
       },
       [](void* data, wl_proxy*) { static_cast<State*>(data)->finished = true; },
       [](void* data, wl_proxy*, wl_proxy* offer) { static_cast<State*>(data)->forget(offer); },
@@ -249,44 +258,98 @@ Result<std::vector<std::string>> SelectionReader::types(Deadline deadline) {
   return state_->offers[state_->selection];
 }
 
-Result<std::string> SelectionReader::read(std::string_view mime_type, Deadline deadline,
-                                          std::size_t max_bytes) {
-  auto offered = types(deadline);
-  if (!offered) return fail(offered.error());
+Result<std::uint64_t> SelectionReader::selection_serial(Deadline deadline) {
+  if (auto error = refresh(deadline)) return fail(*error);
+  return state_->serial;
+}
+
+namespace {
+
+// A bigger pipe means fewer wake-ups for a large transfer; the default stays when refused.
+constexpr int kPipeBytes = 1 << 20;
+constexpr std::size_t kReadChunk = std::size_t{256} << 10;
+
+// What one transfer has taken so far, until the owner closes its end.
+class Transfer {
+ public:
+  Transfer(int fd, const clipboard::ReadLimits& limits) : fd_(fd), limits_(limits) {}
+
+  clipboard::Fetched run(const std::string& type) {
+    using clipboard::Outcome;
+    std::vector<char> buffer(kReadChunk);
+    // Every byte that comes moves the stall deadline on: a transfer that keeps coming is
+    // bounded by the size limit alone.
+    Deadline stall = deadline_in(limits_.stall_timeout);
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      const int polled = poll(&ready, 1, milliseconds_left(stall));
+      if (polled == 0) return {Outcome::Stalled, {}, {}, {}, !bytes_.empty(), 0};
+      if (polled < 0 && errno == EINTR) continue;
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n == 0) return {Outcome::Done, type, std::move(bytes_), {}, false, 0};
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return failed(std::string("reading the clipboard failed: ") + std::strerror(errno));
+      }
+      const std::size_t size = bytes_.size() + static_cast<std::size_t>(n);
+      if (size > limits_.max_bytes) return {Outcome::TooLarge, {}, {}, {}, true, size};
+      make_room(size);
+      bytes_.append(buffer.data(), static_cast<std::size_t>(n));
+      stall = deadline_in(limits_.stall_timeout);
+    }
+  }
+
+ private:
+  static clipboard::Fetched failed(std::string reason) {
+    return {clipboard::Outcome::Failed, {}, {}, std::move(reason), false, 0};
+  }
+
+  // Doubling, in memory backed by huge pages once it is large: hundreds of megabytes arrive in
+  // a few dozen allocations and faults per 2 MiB rather than per page.
+  void make_room(std::size_t size) {
+    if (size <= bytes_.capacity()) return;
+    const std::size_t wanted = std::max(size, bytes_.capacity() * 2);
+    reserve_large(bytes_, std::min(wanted, limits_.max_bytes));
+  }
+
+  const int fd_;
+  const clipboard::ReadLimits limits_;
+  std::string bytes_;
+};
+
+}  // namespace
+
+clipboard::Fetched SelectionReader::read(std::string_view mime_type,
+                                         const clipboard::ReadLimits& limits) {
+  using clipboard::Outcome;
+  auto offered = types(deadline_in(limits.stall_timeout));
+  if (!offered) return {Outcome::Failed, {}, {}, offered.error(), false, 0};
   const std::string type(mime_type);
   if (std::find(offered->begin(), offered->end(), type) == offered->end()) {
-    return fail("the clipboard does not offer " + type);
+    return {Outcome::Absent, {}, {}, "the clipboard does not offer " + type, false, 0};
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return fail(std::string("cannot make a pipe for the clipboard: ") + std::strerror(errno));
+    return {Outcome::Failed,
+            {},
+            {},
+            std::string("cannot make a pipe for the clipboard: ") + std::strerror(errno),
+            false,
+            0};
   }
   const UniqueFd read_end(pipe_fds[0]);
   UniqueFd write_end(pipe_fds[1]);
+  fcntl(read_end.get(), F_SETPIPE_SZ, kPipeBytes);
   // The request carries a duplicate of the write end; ours must close so the end of the
   // owner's writing shows as end of file.
   wl_proxy_marshal_flags(state_->selection, kOfferReceive, nullptr, version_of(state_->selection),
                          0, type.c_str(), write_end.get());
   write_end.reset();
-  if (!connection_->flush()) return fail("the Wayland connection broke: " + connection_->failure());
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    pollfd ready{read_end.get(), POLLIN, 0};
-    const int polled = poll(&ready, 1, milliseconds_left(deadline));
-    if (polled == 0) return fail("the clipboard owner did not send " + type + " in time");
-    if (polled < 0 && errno == EINTR) continue;
-    const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-    if (n == 0) return bytes;
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return fail(std::string("reading the clipboard failed: ") + std::strerror(errno));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > max_bytes) {
-      return fail("the clipboard content is larger than " + std::to_string(max_bytes) + " bytes");
-    }
+  if (!connection_->flush()) {
+    return {Outcome::Failed, {}, {}, "the Wayland connection broke: " + connection_->failure(),
+            false,           0};
   }
+  return Transfer(read_end.get(), limits).run(type);
 }
 
 // --- Serving -----------------------------------------------------------------------------------

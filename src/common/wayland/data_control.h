@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/clipboard/reader.h"
 #include "common/result.h"
 #include "common/unique_fd.h"
 #include "common/wayland/connection.h"
@@ -43,9 +44,13 @@ class SelectionReader {
 
   // The MIME types the selection is offered in now; empty when the selection is empty.
   Result<std::vector<std::string>> types(Deadline deadline);
-  // The selection's bytes in one MIME type; an error when it is not offered, the owner does
-  // not finish by the deadline, or it sends more than `max_bytes`.
-  Result<std::string> read(std::string_view mime_type, Deadline deadline, std::size_t max_bytes);
+  // A number for the current selection, another once it changes (also to the same client
+  // anew); unique within the process.
+  Result<std::uint64_t> selection_serial(Deadline deadline);
+  // The selection's bytes in one MIME type, read for as long as the owner keeps sending: it
+  // stalls when the owner sends nothing for limits.stall_timeout, and fails beyond
+  // limits.max_bytes. Absent when the type is not offered.
+  clipboard::Fetched read(std::string_view mime_type, const clipboard::ReadLimits& limits);
 
   struct State;
 

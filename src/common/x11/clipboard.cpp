@@ -34,176 +34,51 @@ namespace {
 // never takes the selection for a setter after this, whatever happens meanwhile.
 constexpr auto kAcquireWaitLimit = std::chrono::milliseconds(3000);
 constexpr std::size_t kIdleReadersKept = 2;
+constexpr std::string_view kConnectionLost =
+    "cannot read the clipboard: the connection to the X server was lost";
 
-using Offered = std::optional<std::vector<std::string>>;
+namespace cb = common::clipboard;
 
-// What one target gave: its bytes, nothing (not offered, or nobody owns the selection), or a
-// failed transfer.
-struct Fetched {
-  enum class Kind { Data, Absent, Failed };
-  Kind kind = Kind::Absent;
-  std::string type;
-  std::string bytes;
-  std::string reason;  // why nothing came (Absent) or what failed (Failed)
-};
-
-// Where reads come from: our own content, or the owner over the X server.
-class Source {
- public:
-  virtual ~Source() = default;
-  // The offered targets; nothing when the owner does not list them; an error text when
-  // the transfer failed.
-  virtual Result<Offered> offered() = 0;
-  virtual Fetched fetch(std::string_view target) = 0;
-};
-
-class LocalSource : public Source {
- public:
-  explicit LocalSource(std::shared_ptr<const Content> content) : content_(std::move(content)) {}
-  Result<Offered> offered() override {
-    std::vector<std::string> names = {std::string(clipboard::kTargets),
-                                      std::string(clipboard::kTimestamp),
-                                      std::string(clipboard::kMultiple)};
-    for (const clipboard::Form& form : content_->forms()) names.emplace_back(form.name);
-    return Offered(std::move(names));
-  }
-  Fetched fetch(std::string_view target) override {
-    clipboard::SharedBytes bytes = content_->bytes(target);
-    if (!bytes) return {Fetched::Kind::Absent, {}, {}, "not offered"};
-    return {Fetched::Kind::Data, std::string(content_->type_of(target)), *bytes, {}};
-  }
-
- private:
-  std::shared_ptr<const Content> content_;
-};
-
-class RemoteSource : public Source {
- public:
-  // A source whose owner is known to be stalled fails every read at once.
-  RemoteSource(selection::Requestor& requestor, Deadline deadline, bool owner_stalled)
-      : requestor_(requestor), deadline_(deadline), stalled_(owner_stalled) {}
-
-  // Whether a transfer of this source ran out of time.
-  bool timed_out() const { return timed_out_; }
-
-  Result<Offered> offered() override {
-    if (stalled_) return fail(std::string(Clipboard::kStalledOwnerError));
-    Conversion conversion = convert(clipboard::kTargets);
-    switch (conversion.outcome) {
-      case Conversion::Outcome::NoOwner:
-        return Offered(std::vector<std::string>{});
-      case Conversion::Outcome::Refused:
-        return Offered();
-      case Conversion::Outcome::Failed:
-        return fail(conversion.error);
-      case Conversion::Outcome::Data:
-        break;
-    }
-    return Offered(atom_names(conversion.items));
-  }
-  Fetched fetch(std::string_view target) override {
-    if (stalled_)
-      return {Fetched::Kind::Failed, {}, {}, std::string(Clipboard::kStalledOwnerError)};
-    Conversion conversion = convert(target);
-    switch (conversion.outcome) {
-      case Conversion::Outcome::Data:
-        // Content comes as bytes; 32-bit items are no form of it (a text read that way would
-        // come out empty, and be written back as such).
-        if (conversion.format == 32) {
-          return {Fetched::Kind::Absent, {}, {}, "the clipboard owner sent 32-bit items"};
-        }
-        return {Fetched::Kind::Data, std::move(conversion.type), std::move(conversion.bytes), {}};
-      case Conversion::Outcome::NoOwner:
-        return {Fetched::Kind::Absent, {}, {}, "nobody owns the clipboard"};
-      case Conversion::Outcome::Refused:
-        return {Fetched::Kind::Absent, {}, {}, "the clipboard owner refused the conversion"};
-      case Conversion::Outcome::Failed:
-        break;
-    }
-    return {Fetched::Kind::Failed, {}, {}, std::move(conversion.error)};
-  }
-
- private:
-  std::vector<std::string> atom_names(const std::vector<unsigned long>& items) {
-    std::vector<Atom> atoms(items.begin(), items.end());
-    atoms.erase(std::remove(atoms.begin(), atoms.end(), None), atoms.end());
-    std::vector<char*> names(atoms.size(), nullptr);
-    std::vector<std::string> result;
-    if (atoms.empty()) return result;
-    Display* display = requestor_.connection().display();
-    ErrorTrap trap(display);
-    if (XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), names.data()) == 0) {
-      // Some atom was bogus: fall back to one at a time, skipping the bad ones.
-      for (Atom atom : atoms) {
-        std::string name = requestor_.connection().atom_name(atom);
-        if (!name.empty()) result.push_back(std::move(name));
-      }
-      return result;
-    }
-    for (char* name : names) {
-      result.emplace_back(name);
-      XFree(name);
-    }
-    return result;
-  }
-
-  Conversion convert(std::string_view target) {
-    Conversion conversion =
-        requestor_.convert(std::string(target), deadline_, Clipboard::kMaxReadBytes);
-    if (conversion.timed_out) timed_out_ = stalled_ = true;
-    return conversion;
-  }
-
-  selection::Requestor& requestor_;
-  Deadline deadline_;
-  bool stalled_;
-  bool timed_out_ = false;
-};
-
-bool contains(const Offered& offered, std::string_view target) {
-  return !offered || std::find(offered->begin(), offered->end(), target) != offered->end();
+std::vector<std::string> local_targets(const Content& content) {
+  std::vector<std::string> names = {std::string(cb::kTargets), std::string(cb::kTimestamp),
+                                    std::string(cb::kMultiple)};
+  for (const cb::Form& form : content.forms()) names.emplace_back(form.name);
+  return names;
 }
 
-Result<std::string> read_text_from(Source& source) {
-  auto offered = source.offered();
-  if (!offered) return fail(offered.error());
-  for (std::string_view target : clipboard::kPlainTextReadOrder) {
-    if (!contains(*offered, target)) continue;
-    Fetched fetched = source.fetch(target);
-    if (fetched.kind == Fetched::Kind::Failed) return fail(fetched.reason);
-    if (fetched.kind == Fetched::Kind::Absent) continue;
-    if (auto text = clipboard::plain_text_to_utf8(fetched.type, std::move(fetched.bytes))) {
-      return std::move(*text);
-    }
+cb::Fetched local_fetch(const Content& content, std::string_view target,
+                        const cb::ReadLimits& limits) {
+  cb::SharedBytes bytes = content.bytes(target);
+  if (!bytes) return {cb::Outcome::Absent, {}, {}, "not offered", false, 0};
+  if (bytes->size() > limits.max_bytes) {
+    return {cb::Outcome::TooLarge, {}, {}, {}, true, bytes->size()};
   }
-  return fail(std::string(kNoTextError));
+  return {cb::Outcome::Done, std::string(content.type_of(target)), *bytes, {}, false, 0};
 }
 
-// The first of `targets` that is offered, as bytes; nothing when none is.
-template <class Names>
-Result<std::optional<std::string>> read_first_of(Source& source, const Names& targets) {
-  auto offered = source.offered();
-  if (!offered) return fail(offered.error());
-  for (std::string_view target : targets) {
-    if (!contains(*offered, target)) continue;
-    Fetched fetched = source.fetch(target);
-    if (fetched.kind == Fetched::Kind::Failed) return fail(fetched.reason);
-    if (fetched.kind == Fetched::Kind::Data) return std::optional(std::move(fetched.bytes));
+// How a conversion that brought no data ended, as the reader counts it.
+template <class Answer>
+Answer unanswered(Conversion& conversion) {
+  Answer answer;
+  switch (conversion.outcome) {
+    case Conversion::Outcome::Data:
+      break;
+    case Conversion::Outcome::NoOwner:
+      answer.outcome = cb::Outcome::Absent;
+      answer.reason = "nobody owns the clipboard";
+      break;
+    case Conversion::Outcome::Refused:
+      answer.outcome = cb::Outcome::Absent;
+      answer.reason = "the clipboard owner refused the conversion";
+      break;
+    case Conversion::Outcome::Failed:
+      answer.outcome = conversion.timed_out   ? cb::Outcome::Stalled
+                       : conversion.too_large ? cb::Outcome::TooLarge
+                                              : cb::Outcome::Failed;
+      answer.reason = std::move(conversion.error);
+      break;
   }
-  return std::optional<std::string>();
-}
-
-Result<std::vector<std::string>> read_uri_lines(Source& source, std::string_view target,
-                                                bool drop_operation_line) {
-  using Lines = std::vector<std::string>;
-  auto bytes = read_first_of(source, std::array{target});
-  if (!bytes) return fail(bytes.error());
-  if (!*bytes) return Lines{};
-  Lines lines = clipboard::uri_list_lines(**bytes);
-  if (drop_operation_line && !lines.empty() && (lines[0] == "copy" || lines[0] == "cut")) {
-    lines.erase(lines.begin());
-  }
-  return lines;
+  return answer;
 }
 
 std::mutex keeper_path_mutex;
@@ -230,7 +105,7 @@ std::string_view selection_name(Selection selection) {
   return selection == Selection::Primary ? "PRIMARY" : "CLIPBOARD";
 }
 
-class ClipboardImpl {
+class ClipboardImpl final : public clipboard::Transport {
  public:
   static Result<std::unique_ptr<ClipboardImpl>> create(Selection selection) {
     auto connection = Connection::open();
@@ -270,45 +145,64 @@ class ClipboardImpl {
     return std::nullopt;
   }
 
-  // Runs `read` on our own content while we own the selection, else on its owner.
-  template <class T, class Read>
-  Result<T> with_source(Read read) {
-    auto requestor = take_requestor();
-    if (!requestor) return fail(std::string(kUnsupportedError));
-    Window owner = requestor->owner();
-    if (!requestor->connection().alive()) {
-      return fail("cannot read the clipboard: the connection to the X server was lost");
-    }
-    std::optional<Result<T>> result;
-    if (owner == owner_->window()) {
-      if (auto content = published()) {
-        LocalSource local(std::move(content));
-        result.emplace(read(local));
-      }
-    }
-    if (!result) {
-      const std::uint64_t changes = ownership_changes_.load();
-      RemoteSource remote(*requestor,
-                          deadline_in(std::chrono::milliseconds(Clipboard::kReadTimeoutMs)),
-                          is_stalled(owner, changes));
-      result.emplace(read(remote));
-      if (remote.timed_out()) mark_stalled(owner, changes);
-    }
-    give_back(std::move(requestor));
-    return std::move(*result);
-  }
+  clipboard::Reader& reader() { return reader_; }
 
   // Ownerships are told apart by the owner's window and the count of ownership changes seen;
-  // without the XFixes extension nothing counts them and no owner is taken for stalled.
-  bool is_stalled(Window owner, std::uint64_t changes) {
-    std::lock_guard lock(mutex_);
-    return stalled_ && stalled_->owner == owner && stalled_->changes == changes;
+  // without the XFixes extension nothing counts them.
+  std::optional<std::uint64_t> ownership() override {
+    if (fixes_event_base_ < 0) return std::nullopt;
+    auto requestor = take_requestor();
+    if (!requestor) return std::nullopt;
+    const std::uint64_t owner = requestor->owner();
+    give_back(std::move(requestor));
+    return (owner << 32) ^ ownership_changes_.load();
   }
 
-  void mark_stalled(Window owner, std::uint64_t changes) {
-    if (fixes_event_base_ < 0) return;
-    std::lock_guard lock(mutex_);
-    stalled_ = StalledOwnership{owner, changes};
+  cb::Offered offered(const cb::ReadLimits& limits) override {
+    return with_owner<cb::Offered>(
+        [](const Content& content) {
+          return cb::Offered{cb::Outcome::Done, local_targets(content), {}};
+        },
+        [&](selection::Requestor& requestor) {
+          Conversion conversion =
+              requestor.convert(std::string(cb::kTargets), limits.stall_timeout, limits.max_bytes);
+          if (conversion.outcome != Conversion::Outcome::Data) {
+            auto answer = unanswered<cb::Offered>(conversion);
+            // Nobody to ask is nothing offered; a refusal leaves every form worth asking for.
+            if (conversion.outcome == Conversion::Outcome::NoOwner) {
+              answer.outcome = cb::Outcome::Done;
+            }
+            return answer;
+          }
+          return cb::Offered{cb::Outcome::Done, atom_names(requestor, conversion.items), {}};
+        });
+  }
+
+  cb::Fetched fetch(std::string_view target, const cb::ReadLimits& limits) override {
+    return with_owner<cb::Fetched>(
+        [&](const Content& content) { return local_fetch(content, target, limits); },
+        [&](selection::Requestor& requestor) {
+          Conversion conversion =
+              requestor.convert(std::string(target), limits.stall_timeout, limits.max_bytes);
+          if (conversion.outcome != Conversion::Outcome::Data) {
+            auto answer = unanswered<cb::Fetched>(conversion);
+            answer.begun = conversion.begun;
+            answer.size_seen = conversion.too_large;
+            return answer;
+          }
+          // Content comes as bytes; 32-bit items are no form of it (a text read that way would
+          // come out empty, and be written back as such).
+          if (conversion.format == 32) {
+            return cb::Fetched{
+                cb::Outcome::Absent, {}, {}, "the clipboard owner sent 32-bit items", false, 0};
+          }
+          return cb::Fetched{cb::Outcome::Done,
+                             std::move(conversion.type),
+                             std::move(conversion.bytes),
+                             {},
+                             false,
+                             0};
+        });
   }
 
   bool owned_by_us() {
@@ -341,6 +235,52 @@ class ClipboardImpl {
   }
 
  private:
+  // Answers from our own content while we own the selection, else from its owner.
+  template <class Answer, class Local, class Remote>
+  Answer with_owner(Local local, Remote remote) {
+    auto requestor = take_requestor();
+    Answer answer;
+    if (!requestor) {
+      answer.reason =
+          requestor_lost_ ? std::string(kConnectionLost) : std::string(kUnsupportedError);
+      return answer;
+    }
+    const Window owner = requestor->owner();
+    if (!requestor->connection().alive()) {
+      requestor_lost_ = true;
+      answer.reason = std::string(kConnectionLost);
+      return answer;
+    }
+    auto content = owner == owner_->window() ? published() : nullptr;
+    answer = content ? local(*content) : remote(*requestor);
+    give_back(std::move(requestor));
+    return answer;
+  }
+
+  static std::vector<std::string> atom_names(selection::Requestor& requestor,
+                                             const std::vector<unsigned long>& items) {
+    std::vector<Atom> atoms(items.begin(), items.end());
+    atoms.erase(std::remove(atoms.begin(), atoms.end(), None), atoms.end());
+    std::vector<char*> names(atoms.size(), nullptr);
+    std::vector<std::string> result;
+    if (atoms.empty()) return result;
+    Display* display = requestor.connection().display();
+    ErrorTrap trap(display);
+    if (XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), names.data()) == 0) {
+      // Some atom was bogus: fall back to one at a time, skipping the bad ones.
+      for (Atom atom : atoms) {
+        std::string name = requestor.connection().atom_name(atom);
+        if (!name.empty()) result.push_back(std::move(name));
+      }
+      return result;
+    }
+    for (char* name : names) {
+      result.emplace_back(name);
+      XFree(name);
+    }
+    return result;
+  }
+
   ClipboardImpl(Selection selection, Connection connection, const int wake[2])
       : selection_(selection),
         connection_(std::move(connection)),
@@ -480,7 +420,11 @@ class ClipboardImpl {
   }
 
   void give_back(std::unique_ptr<selection::Requestor> requestor) {
-    if (!requestor->connection().alive()) return;
+    if (!requestor->connection().alive()) {
+      // A server that went away leaves no display to open anew either.
+      requestor_lost_ = true;
+      return;
+    }
     std::lock_guard lock(requestors_mutex_);
     if (idle_requestors_.size() < kIdleReadersKept) {
       idle_requestors_.push_back(std::move(requestor));
@@ -496,19 +440,16 @@ class ClipboardImpl {
   int fixes_event_base_ = -1;
   std::atomic<std::uint64_t> ownership_changes_{0};
 
-  struct StalledOwnership {
-    Window owner;
-    std::uint64_t changes;
-  };
-
   std::mutex mutex_;
-  std::optional<StalledOwnership> stalled_;
   std::deque<std::shared_ptr<Acquisition>> requests_;
   std::shared_ptr<const Content> published_;
   bool serving_lost_ = false;
 
   std::mutex requestors_mutex_;
   std::vector<std::unique_ptr<selection::Requestor>> idle_requestors_;
+  std::atomic<bool> requestor_lost_{false};
+
+  clipboard::Reader reader_{*this};
 };
 
 Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
@@ -557,57 +498,8 @@ bool Clipboard::owned_by_us() {
   return impl_->owned_by_us();
 }
 
-Result<std::vector<std::string>> Clipboard::targets() {
-  using Targets = std::vector<std::string>;
-  return impl_->with_source<Targets>([](Source& source) -> Result<Targets> {
-    auto offered = source.offered();
-    if (!offered) return fail(offered.error());
-    return offered->value_or(Targets{});
-  });
-}
-
-Result<std::string> Clipboard::read_text() {
-  return impl_->with_source<std::string>(read_text_from);
-}
-
-Result<std::optional<std::string>> Clipboard::read_html() {
-  using Html = std::optional<std::string>;
-  return impl_->with_source<Html>([](Source& source) -> Result<Html> {
-    auto bytes = read_first_of(source, std::array{clipboard::kHtml});
-    if (!bytes || !*bytes) return bytes;
-    return Html(clipboard::html_to_utf8(std::move(**bytes)));
-  });
-}
-
-Result<std::optional<std::vector<std::uint8_t>>> Clipboard::read_rtf() {
-  using Rtf = std::optional<std::vector<std::uint8_t>>;
-  return impl_->with_source<Rtf>([](Source& source) -> Result<Rtf> {
-    auto bytes = read_first_of(source, clipboard::kRtfReadOrder);
-    if (!bytes) return fail(bytes.error());
-    if (!*bytes) return Rtf();
-    return Rtf(std::in_place, (*bytes)->begin(), (*bytes)->end());
-  });
-}
-
-Result<std::vector<std::string>> Clipboard::read_uri_list() {
-  return impl_->with_source<std::vector<std::string>>(
-      [](Source& source) { return read_uri_lines(source, clipboard::kUriList, false); });
-}
-
-Result<std::vector<std::string>> Clipboard::read_gnome_copied_files() {
-  return impl_->with_source<std::vector<std::string>>(
-      [](Source& source) { return read_uri_lines(source, clipboard::kGnomeCopiedFiles, true); });
-}
-
-Result<std::vector<std::uint8_t>> Clipboard::read_target(std::string_view target) {
-  using Bytes = std::vector<std::uint8_t>;
-  return impl_->with_source<Bytes>([target](Source& source) -> Result<Bytes> {
-    Fetched fetched = source.fetch(target);
-    if (fetched.kind != Fetched::Kind::Data) {
-      return fail("cannot read " + std::string(target) + " from the clipboard: " + fetched.reason);
-    }
-    return Bytes(fetched.bytes.begin(), fetched.bytes.end());
-  });
+clipboard::Reader& Clipboard::reader() {
+  return impl_->reader();
 }
 
 MaybeError Clipboard::persist_on_exit() {

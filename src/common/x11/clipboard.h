@@ -5,6 +5,7 @@
 // through separate requestor connections, so it is safe to use from any thread.
 //
 // Errors are values: an operation gives its value or one error text, never an exception.
+// Reads go through reader() (common/clipboard/reader.h), which holds the rules of reading.
 // The texts callers pass on to their hosts unchanged are kNoTextError and kUnsupportedError.
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/clipboard/errors.h"
+#include "common/clipboard/reader.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -56,38 +58,9 @@ class Clipboard {
   MaybeError clear();
 
   // --- Requestor side -----------------------------------------------------------------------
-  // Every read has one deadline for its whole transfer, INCR included (kReadTimeoutMs), that
-  // no owner can extend, however fast it sends. While we own the selection the answer comes
-  // from our own content without a transfer.
-  static constexpr int kReadTimeoutMs = 2000;
-  // A transfer of more than this many bytes is a failed read (its error text gives the size
-  // seen), never part of the content: it bounds what a read can make us hold in memory.
-  // It is also the largest content the keeper takes over at exit.
-  static constexpr std::size_t kMaxReadBytes = std::size_t{512} << 20;
-  // An owner that let a read time out is not asked again while it keeps that ownership: later
-  // reads fail at once with this text, until the selection changes hands (or the same window
-  // takes it anew). So a hung application costs one timeout, not one per read.
-  static constexpr std::string_view kStalledOwnerError =
-      "the clipboard owner did not answer an earlier request and is not asked again";
-
-  // Target names offered now (TARGETS); empty when nobody owns the selection.
-  Result<std::vector<std::string>> targets();
-  // Plain text as UTF-8: UTF8_STRING, else text/plain;charset=utf-8, else STRING (Latin-1,
-  // converted), else TEXT or text/plain. kNoTextError when none of them is offered, or what is
-  // offered is not text (UTF8_STRING that is not UTF-8, data in 32-bit items).
-  Result<std::string> read_text();
-  // text/html as UTF-8 (UTF-16 with a byte-order mark is converted); nothing when not offered.
-  Result<std::optional<std::string>> read_html();
-  // text/rtf, else application/rtf, else text/richtext, as bytes; nothing when not offered.
-  Result<std::optional<std::vector<std::uint8_t>>> read_rtf();
-  // The URIs of text/uri-list in order (comment and empty lines skipped); empty when not
-  // offered.
-  Result<std::vector<std::string>> read_uri_list();
-  // The URIs of x-special/gnome-copied-files (its leading "copy"/"cut" line dropped); empty
-  // when not offered.
-  Result<std::vector<std::string>> read_gnome_copied_files();
-  // The raw bytes of one target; an error text when it is not offered or the transfer failed.
-  Result<std::vector<std::uint8_t>> read_target(std::string_view target);
+  // Reads follow the rules of common/clipboard/reader.h; this object is their X11 transport.
+  // While we own the selection the answers come from our own content without a transfer.
+  clipboard::Reader& reader();
   // Whether our own window owns the selection now (one round trip).
   bool owned_by_us();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The platform components inkpress uses. Portable code reaches the system only through
-// these interfaces; each backend (linux, macos, none) implements them in its own folder,
-// and tests use an in-memory double.
+// these interfaces; each backend (linux, for X11 and Wayland; macos; none) implements them
+// in its own folder, and tests use an in-memory double.
 
 #include <chrono>
 #include <cstdint>

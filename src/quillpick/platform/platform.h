@@ -1,7 +1,7 @@
 #pragma once
 // The operating-system services quillpick uses. Portable code reaches the system only through
-// these interfaces; each backend (linux, macos, none) implements them in its own folder, and the
-// tests use an in-memory double driven by virtual time.
+// these interfaces; each backend (linux, for X11 and Wayland; macos; none) implements them in
+// its own folder, and the tests use an in-memory double driven by virtual time.
 //
 // Backends create their connections lazily: a command that needs only the trust answer must
 // not pay for a pasteboard or accessibility connection.
@@ -32,6 +32,9 @@ struct SelectedTextQuery {
   Outcome outcome = Outcome::NoFocusedElement;
   std::int32_t error_code = 0;
   std::string text;
+  // The application answers but has no focused element to offer yet: it may still be building
+  // its accessible tree (it has just started), so asking again shortly may succeed.
+  bool not_ready = false;
 };
 
 // The selection the frontmost application holds itself, read without touching the clipboard or
@@ -49,6 +52,11 @@ class Accessibility {
   virtual bool is_trusted() = 0;
   // The same answer; when not trusted, asks the system to grant it (returns at once).
   virtual bool is_trusted_with_prompt() = 0;
+  // On a desktop that takes no synthesized input yet answers accessibility queries (a Wayland
+  // desktop without a virtual keyboard), the error for when the accessibility route finds
+  // nothing, naming what the desktop lacks: get-selection tries that route alone there. Nothing
+  // where not being trusted is a permission to grant.
+  virtual std::optional<std::string> accessibility_only_error() { return std::nullopt; }
   // The selected text of the system-wide focused element.
   virtual SelectedTextQuery focused_selected_text() = 0;
   // Asked only for applications that must never receive the copy shortcut (see

@@ -1,7 +1,7 @@
 /* A small GTK 3 window with one multi-line editable text view, driven by the end-to-end tests.
  *
  *   e2e_textwin [--title T] [--text T] [--select START:END] [--wm-class C] [--dump FILE]
- *               [--uri-list PATH]...
+ *               [--uri-list PATH]... [--copied-files FILE]
  *
  *   --title T          window title
  *   --text T           initial content of the text view
@@ -11,11 +11,17 @@
  *                      FILE atomically, so a test can wait for a content with a deadline
  *   --uri-list PATH    (repeatable) the copy shortcut offers these paths as text/uri-list and
  *                      x-special/gnome-copied-files instead of text: a file-manager stand-in
+ *   --copied-files FILE  the copy shortcut offers FILE's bytes as they are, as
+ *                      x-special/gnome-copied-files only: a file manager that writes the list
+ *                      its own way
  *
  * Prints "ready" on stdout once the window is mapped and has the keyboard focus. NO_AT_BRIDGE=1
- * (read by GTK itself) starts it without the accessibility bridge. */
+ * (read by GTK itself) starts it without the accessibility bridge. SIGUSR1 puts the initial
+ * text and selection back, so a test can run many rounds against one window. */
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +33,7 @@ typedef struct {
   gchar* wm_class;
   gchar* dump;
   gchar** uri_list;
+  gchar* copied_files;
 } Options;
 
 typedef struct {
@@ -35,6 +42,8 @@ typedef struct {
   GtkWidget* view;
   gboolean mapped;
   gboolean ready_printed;
+  gchar* copied_files; /* the bytes of --copied-files */
+  gsize copied_files_length;
 } App;
 
 enum { TARGET_URI_LIST, TARGET_GNOME_COPIED_FILES };
@@ -52,6 +61,8 @@ static gboolean parse_options(int* argc, char*** argv, Options* options) {
        "FILE"},
       {"uri-list", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &options->uri_list,
        "Path the copy shortcut offers as a file (repeatable)", "PATH"},
+      {"copied-files", 0, 0, G_OPTION_ARG_FILENAME, &options->copied_files,
+       "File whose bytes the copy shortcut offers as x-special/gnome-copied-files", "FILE"},
       {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL}};
   GOptionContext* context = g_option_context_new("- end-to-end test text window");
   g_option_context_add_main_entries(context, entries, NULL);
@@ -105,6 +116,14 @@ static gboolean apply_selection(App* app) {
   /* The insertion mark goes to the end, as after a drag from START to END. */
   gtk_text_buffer_select_range(buffer, &end_iter, &start_iter);
   return TRUE;
+}
+
+static gboolean on_reset_signal(gpointer user_data) {
+  App* app = user_data;
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
+  gtk_text_buffer_set_text(buffer, app->options.text != NULL ? app->options.text : "", -1);
+  apply_selection(app);
+  return G_SOURCE_CONTINUE;
 }
 
 static void print_ready_once(App* app) {
@@ -171,6 +190,26 @@ static void on_copy_clipboard(GtkTextView* view, gpointer user_data) {
                               app);
 }
 
+static void fill_copied_files(GtkClipboard* clipboard, GtkSelectionData* selection, guint target,
+                              gpointer user_data) {
+  (void)clipboard;
+  (void)target;
+  App* app = user_data;
+  gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                         (const guchar*)app->copied_files, (gint)app->copied_files_length);
+}
+
+static void on_copy_copied_files(GtkTextView* view, gpointer user_data) {
+  App* app = user_data;
+  static const GtkTargetEntry targets[] = {
+      {"x-special/gnome-copied-files", 0, TARGET_GNOME_COPIED_FILES},
+  };
+  g_signal_stop_emission_by_name(view, "copy-clipboard");
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), fill_copied_files, NULL,
+                              app);
+}
+
 static void build_window(App* app) {
   app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(app->window),
@@ -183,7 +222,9 @@ static void build_window(App* app) {
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
   if (app->options.text != NULL) gtk_text_buffer_set_text(buffer, app->options.text, -1);
   g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), app);
-  if (app->options.uri_list != NULL && app->options.uri_list[0] != NULL) {
+  if (app->copied_files != NULL) {
+    g_signal_connect(app->view, "copy-clipboard", G_CALLBACK(on_copy_copied_files), app);
+  } else if (app->options.uri_list != NULL && app->options.uri_list[0] != NULL) {
     g_signal_connect(app->view, "copy-clipboard", G_CALLBACK(on_copy_clipboard), app);
   }
   g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
@@ -195,6 +236,12 @@ static void build_window(App* app) {
 int main(int argc, char** argv) {
   App app = {0};
   if (!parse_options(&argc, &argv, &app.options)) return 2;
+  if (app.options.copied_files != NULL &&
+      !g_file_get_contents(app.options.copied_files, &app.copied_files, &app.copied_files_length,
+                           NULL)) {
+    fprintf(stderr, "e2e_textwin: cannot read %s\n", app.options.copied_files);
+    return 2;
+  }
   if (app.options.wm_class != NULL) {
     g_set_prgname(app.options.wm_class);
     gdk_set_program_class(app.options.wm_class);
@@ -209,6 +256,7 @@ int main(int argc, char** argv) {
   if (!apply_selection(&app)) return 2;
   gtk_widget_grab_focus(app.view);
   dump_content(&app);
+  g_unix_signal_add(SIGUSR1, on_reset_signal, &app);
   gtk_widget_show_all(app.window);
   gtk_main();
   return 0;

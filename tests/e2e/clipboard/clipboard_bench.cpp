@@ -69,7 +69,7 @@ void BM_XclipReadsXclip(benchmark::State& state) {
   const std::string text = text_of(state.range(0));
   run({"xclip", "-i", "-selection", "clipboard"}, text, false);
   check(state, eventually([&] {
-          auto read = clipboard().read_text();
+          auto read = clipboard().reader().read_text();
           return read && read.value() == text;
         }),
         "xclip never owned the text");
@@ -84,7 +84,7 @@ void BM_ReadXclipText(benchmark::State& state) {
   const std::string text = text_of(state.range(0));
   run({"xclip", "-i", "-selection", "clipboard"}, text, false);
   for (auto _ : state) {
-    auto read = clipboard().read_text();
+    auto read = clipboard().reader().read_text();
     check(state, read && read.value() == text, "read_text failed");
   }
 }

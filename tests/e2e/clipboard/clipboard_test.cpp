@@ -52,7 +52,7 @@ Outcome xclip_out(const std::string& target) {
 void xclip_in(const std::string& target, const std::string& data) {
   run({"xclip", "-i", "-selection", "clipboard", "-t", target}, data, false);
   ASSERT_TRUE(eventually([&] {
-    auto read = clipboard().read_target(target);
+    auto read = clipboard().reader().read_target(target);
     return read && std::string(read.value().begin(), read.value().end()) == data;
   })) << "xclip never offered "
       << target;
@@ -169,7 +169,7 @@ TEST(ClipboardOwner, TextIsPastedInEveryTextTarget) {
     } else {
       EXPECT_NE(latin1.status, 0) << "STRING must be refused, not sent damaged";
     }
-    auto read = clipboard().read_text();
+    auto read = clipboard().reader().read_text();
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read.value(), c.text);
   }
@@ -185,7 +185,7 @@ TEST(ClipboardOwner, HtmlIsOfferedWithItsPlainAlternative) {
   EXPECT_TRUE(lists(targets, "UTF8_STRING")) << targets;
   EXPECT_EQ(xclip_out("text/html").out, document);
   EXPECT_EQ(xclip_out("UTF8_STRING").out, "fett grüße");
-  auto html = clipboard().read_html();
+  auto html = clipboard().reader().read_html();
   ASSERT_TRUE(html && html.value());
   EXPECT_EQ(*html.value(), document);
 }
@@ -203,7 +203,7 @@ TEST(ClipboardOwner, ImageIsServedAsPngOfTheSamePixels) {
     EXPECT_EQ(decoded->width, width);
     EXPECT_EQ(decoded->height, height);
     EXPECT_TRUE(decoded->pixels == image.pixels);
-    auto text = clipboard().read_text();
+    auto text = clipboard().reader().read_text();
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error(), common::x11::kNoTextError);
   }
@@ -220,10 +220,10 @@ TEST(ClipboardOwner, UnknownTargetsAreRefusedAndClearOffersNothing) {
   Outcome text = xclip_out("UTF8_STRING");
   ASSERT_TRUE(text.exited);
   EXPECT_NE(text.status, 0);
-  auto read = clipboard().read_text();
+  auto read = clipboard().reader().read_text();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), common::x11::kNoTextError);
-  auto targets = clipboard().targets();
+  auto targets = clipboard().reader().targets();
   ASSERT_TRUE(targets);
   EXPECT_EQ(joined(targets.value()), "TARGETS|TIMESTAMP|MULTIPLE|");
 }
@@ -231,24 +231,24 @@ TEST(ClipboardOwner, UnknownTargetsAreRefusedAndClearOffersNothing) {
 TEST(ClipboardRequestor, ReadsWhatXclipOwns) {
   const std::string png = encode_png(test_image(2, 2));
   auto text = [] {
-    auto r = clipboard().read_text();
+    auto r = clipboard().reader().read_text();
     return r ? "text:" + r.value() : "error:" + r.error();
   };
   auto html = [] {
-    auto r = clipboard().read_html();
+    auto r = clipboard().reader().read_html();
     return !r ? "error:" + r.error() : r.value() ? "html:" + *r.value() : std::string("none");
   };
   auto rtf = [] {
-    auto r = clipboard().read_rtf();
+    auto r = clipboard().reader().read_rtf();
     if (!r || !r.value()) return std::string("none");
     return "rtf:" + std::string(r.value()->begin(), r.value()->end());
   };
   auto uris = [] {
-    auto r = clipboard().read_uri_list();
+    auto r = clipboard().reader().read_uri_list();
     return r ? joined(r.value()) : "error:" + r.error();
   };
   auto copied_files = [] {
-    auto r = clipboard().read_gnome_copied_files();
+    auto r = clipboard().reader().read_gnome_copied_files();
     return r ? joined(r.value()) : "error:" + r.error();
   };
   struct Case {
@@ -289,13 +289,13 @@ TEST(ClipboardTransfer, LargeContentCrossesBothWays) {
   EXPECT_TRUE(pasted.out == text) << "got " << pasted.out.size() << " of " << text.size();
 
   xclip_in("UTF8_STRING", text);
-  auto read = clipboard().read_text();
+  auto read = clipboard().reader().read_text();
   ASSERT_TRUE(read) << read.error();
   EXPECT_TRUE(read.value() == text) << "got " << read.value().size() << " of " << text.size();
 
   const std::string png = encode_png(test_image(4000, 3000));
   xclip_in("image/png", png);
-  auto bytes = clipboard().read_target("image/png");
+  auto bytes = clipboard().reader().read_target("image/png");
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_TRUE(std::string(bytes.value().begin(), bytes.value().end()) == png);
 }
@@ -408,7 +408,7 @@ TEST(ClipboardTransfer, StalledTransferNeitherBlocksOthersNorEndsWithOwnership) 
 
   run({"xclip", "-i", "-selection", "clipboard"}, "newer", false);
   ASSERT_TRUE(eventually([] {
-    auto read = clipboard().read_text();
+    auto read = clipboard().reader().read_text();
     return read && read.value() == "newer";
   }));
   EXPECT_TRUE(slow.finish() == text) << "the transfer in flight did not survive SelectionClear";
@@ -468,7 +468,7 @@ TEST(ClipboardRequestor, SilentOwnerTimesOutAndNoOwnerMeansNoText) {
   ASSERT_EQ(XGetSelectionOwner(silent, selection), window);
 
   auto started = std::chrono::steady_clock::now();
-  auto read = clipboard().read_text();
+  auto read = clipboard().reader().read_text();
   auto took = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(read);
   EXPECT_NE(read.error().find("timed out waiting for the clipboard owner"), std::string::npos)
@@ -477,10 +477,10 @@ TEST(ClipboardRequestor, SilentOwnerTimesOutAndNoOwnerMeansNoText) {
 
   XCloseDisplay(silent);
   ASSERT_TRUE(eventually([] {
-    auto targets = clipboard().targets();
+    auto targets = clipboard().reader().targets();
     return targets && targets.value().empty();
   }));
-  read = clipboard().read_text();
+  read = clipboard().reader().read_text();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), common::x11::kNoTextError);
 }
@@ -540,7 +540,7 @@ TEST(ClipboardKeeper, MissingOrBrokenKeeperFailsFast) {
     EXPECT_TRUE(error) << "a keeper that never took over was reported as keeping the content";
   }
   Clipboard::set_keeper_path("");
-  auto read = clipboard().read_text();
+  auto read = clipboard().reader().read_text();
   ASSERT_TRUE(read);
   EXPECT_EQ(read.value(), "nobody keeps this");
 }
@@ -597,11 +597,11 @@ int survive_server_loss() {
   auto instance = Clipboard::instance();
   if (!instance || instance.value()->set_text("abc")) return 1;
   // Leaves an open reading connection behind, to meet the server's end too.
-  if (!instance.value()->read_text()) return 1;
+  if (!instance.value()->reader().read_text()) return 1;
   std::cout << "owned" << std::endl;
   std::string go;
   std::getline(std::cin, go);
-  auto read = instance.value()->read_text();
+  auto read = instance.value()->reader().read_text();
   std::cout << "read: " << (read ? read.value() : read.error()) << std::endl;
   auto error = instance.value()->set_text("def");
   std::cout << "set: " << (error ? *error : "ok") << std::endl;

@@ -4,6 +4,8 @@
 # (which reads the text to put back) answer in bounded time, and nothing that is not a proper
 # text is written back.
 #   Table: mode | inkpress answer within (s) | inkpress peak RSS under (MB) | quillpick within (s)
+# An owner that keeps sending is given up on at the read cap (512 MiB), not after a fixed time:
+# endless-incr takes as long as the X server needs to pass that much (~20 s on a busy machine).
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../programs/programs_lib.sh"
@@ -12,7 +14,7 @@ owner_bin="${E2E_HOSTILE_OWNER:?E2E_HOSTILE_OWNER names the hostile_owner progra
 cases=(
   "silent           5 100 6"
   "stalled-incr     5 100 6"
-  "endless-incr     5 700 6"
+  "endless-incr     90 700 90"
   "format32         3 100 4"
   "invalid-utf8     3 100 4"
   "garbage-targets  5 100 6"
@@ -47,6 +49,7 @@ fresh_window() {
 
 for row in "${cases[@]}"; do
   read -r mode paste_limit rss_limit copy_limit <<<"$row"
+  e2e_deadline=$((paste_limit > 20 ? paste_limit : 20))
 
   # inkpress: the paste reads the clipboard's text first, to restore it later.
   fresh_window

@@ -98,3 +98,20 @@ x11.XkbGetState(ctypes.c_void_p(display), 0x100, state)  # XkbUseCoreKbd
 print(state[0])
 PY
 }
+
+# quillpick's answer for these file paths; slashes escaped, as the system's JSON encoder does.
+file_paths_answer() {
+  /usr/bin/python3 -c '
+import json, sys
+answer = {"success": True, "method": "cgevent", "file_paths": sys.argv[1:]}
+print(json.dumps(answer, ensure_ascii=False, separators=(",", ":")).replace("/", "\\/"))
+' "$@"
+}
+
+# The lines of an x-special/gnome-copied-files list without its "copy"/"cut" line, the first
+# entry a plain path (no ":"), as some file managers write it; into FILE.
+copied_files_without_operation() {
+  local file=$1
+  shift
+  printf '%s\n' "$@" >"$file"
+}

@@ -2,7 +2,8 @@
 # quillpick on sway: the accessibility route finds the application whose frame is ACTIVE (no
 # window pids on Wayland); without an accessibility bridge the copy route presses the copy
 # shortcut on the virtual keyboard and puts the earlier text back; with a file manager
-# frontmost the copied files come back as paths. Needs E2E_A11Y=1.
+# frontmost the copied files come back as paths, also from an x-special/gnome-copied-files list
+# that names no operation, the same paths as on X11. Needs E2E_A11Y=1.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -42,10 +43,16 @@ NO_AT_BRIDGE=1 e2e_start_wayland_textwin --wm-class org.gnome.Nautilus --text "f
   --uri-list "$first" --uri-list "$second"
 e2e_wait_until "the stand-in to be the activated window" focused_app_is org.gnome.Nautilus
 get_selection
-expected=$(/usr/bin/python3 -c '
-import json, sys
-answer = {"success": True, "method": "cgevent", "file_paths": sys.argv[1:]}
-print(json.dumps(answer, ensure_ascii=False, separators=(",", ":")).replace("/", "\\/"))
-' "$first" "$second")
+expected=$(file_paths_answer "$first" "$second")
+[[ "$ANSWER" == "$expected" ]] || e2e_fail "answer: $ANSWER, expected $expected (log: $(cat "$log"))"
+kill "$TEXTWIN_PID"
+
+list="$e2e_temp_dir/copied-files"
+copied_files_without_operation "$list" "$first" "$second"
+NO_AT_BRIDGE=1 e2e_start_wayland_textwin --wm-class org.gnome.Nautilus --text "files" --select 0:5 \
+  --copied-files "$list"
+e2e_wait_until "the stand-in to be the activated window" focused_app_is org.gnome.Nautilus
+get_selection
+expected=$(file_paths_answer "$first" "$second")
 [[ "$ANSWER" == "$expected" ]] || e2e_fail "answer: $ANSWER, expected $expected (log: $(cat "$log"))"
 echo PASS

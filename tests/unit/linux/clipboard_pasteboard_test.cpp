@@ -8,37 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clipboard/memory_transport.h"
 #include "quillpick/pasteboard_services.h"
 
 namespace {
 
-using common::fail;
 using common::MaybeError;
-using common::Result;
+using common::clipboard::MemoryTransport;
+using common::clipboard::Outcome;
+using common::clipboard::Reader;
 using quillpick::PasteboardType;
 
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
 
-// Stands in for either display server's clipboard: reads answer what the test put in, writes
-// are recorded and fail when the test says so.
+// Stands in for either display server's clipboard: reads go through a reader over the memory
+// transport and answer what the test put in; writes are recorded and fail when the test says so.
 struct FakeClipboard {
-  Result<Strings> offered = Strings{};
-  Result<std::string> text = fail("no text");
-  Result<std::optional<std::string>> html = std::optional<std::string>{};
-  Result<std::optional<Bytes>> rtf = std::optional<Bytes>{};
-  Result<Strings> uri_list = Strings{};
-  Result<Strings> copied_files = Strings{};
+  MemoryTransport transport;
+  Reader read_rules{transport};
   MaybeError clear_error;
   MaybeError set_error;
   Strings writes;
 
-  Result<Strings> targets() { return offered; }
-  Result<std::string> read_text() { return text; }
-  Result<std::optional<std::string>> read_html() { return html; }
-  Result<std::optional<Bytes>> read_rtf() { return rtf; }
-  Result<Strings> read_uri_list() { return uri_list; }
-  Result<Strings> read_gnome_copied_files() { return copied_files; }
+  Reader& reader() { return read_rules; }
   MaybeError clear() {
     writes.push_back("clear");
     return clear_error;
@@ -109,17 +102,17 @@ TEST(ClipboardPasteboard, RestoreLogsEachFailedWriteWithoutTheText) {
 
 TEST(ClipboardPasteboard, ReadsMapTheFormsOntoTheClipboardsReads) {
   FakeClipboard clipboard;
-  clipboard.offered = Strings{"UTF8_STRING", "text/html", "text/rtf"};
-  clipboard.text = std::string("plain");
-  clipboard.html = std::optional<std::string>("<b>bold</b>");
-  clipboard.rtf = std::optional<Bytes>(bytes_of("{\\rtf1 x}"));
-  clipboard.uri_list =
-      Strings{"file:///tmp/a%20b", "https://example.org/page", "FILE:///home/u/c.txt"};
-  clipboard.copied_files = Strings{"file:///tmp/one", "file:///tmp/two"};
+  clipboard.transport.put("UTF8_STRING", "plain");
+  clipboard.transport.put("text/html", "<b>bold</b>");
+  clipboard.transport.put("text/rtf", "{\\rtf1 x}");
+  clipboard.transport.put(
+      "text/uri-list", "file:///tmp/a%20b\r\nhttps://example.org/page\r\nFILE:///home/u/c.txt\r\n");
+  clipboard.transport.put("x-special/gnome-copied-files", "copy\nfile:///tmp/one\nfile:///tmp/two");
   RecordingLog log;
   Pasteboard pasteboard(clipboard, log);
 
-  EXPECT_EQ(pasteboard.types(), (Strings{"UTF8_STRING", "text/html", "text/rtf"}));
+  EXPECT_EQ(pasteboard.types(), (Strings{"UTF8_STRING", "text/html", "text/rtf", "text/uri-list",
+                                         "x-special/gnome-copied-files"}));
   EXPECT_EQ(pasteboard.string_for_type(PasteboardType::String), "plain");
   EXPECT_EQ(pasteboard.string_for_type(PasteboardType::Html), "<b>bold</b>");
   EXPECT_EQ(pasteboard.string_for_type(PasteboardType::Rtf), std::nullopt);
@@ -148,26 +141,24 @@ TEST(ClipboardPasteboard, ReadsMapTheFormsOntoTheClipboardsReads) {
   EXPECT_TRUE(log.lines.empty());
 }
 
-// A failed read, a form not offered and a list with nothing usable in it all read as nothing.
+// A failed read, a form not offered and a list with nothing usable in it all read as nothing;
+// only the failed reads leave a line in quillpick's log.
 TEST(ClipboardPasteboard, FailedOrEmptyReadsFindNothing) {
   FakeClipboard failing;
-  failing.offered = fail("no owner answered");
-  failing.html = fail("timed out");
-  failing.rtf = fail("timed out");
-  failing.uri_list = fail("timed out");
-  failing.copied_files = fail("timed out");
+  failing.transport.list_with(Outcome::Failed, "no owner answered");
 
   FakeClipboard empty;  // nothing offered at all
   FakeClipboard no_file_urls;
-  no_file_urls.uri_list = Strings{"https://example.org/", "mailto:someone@example.org"};
+  no_file_urls.transport.put("text/uri-list", "https://example.org/\nmailto:someone@example.org");
 
   const struct {
     const char* name;
     FakeClipboard* clipboard;
     std::optional<Strings> types;
-  } cases[] = {{"failing", &failing, std::nullopt},
-               {"empty", &empty, Strings{}},
-               {"no file URLs", &no_file_urls, Strings{}}};
+    bool logged;
+  } cases[] = {{"failing", &failing, std::nullopt, true},
+               {"empty", &empty, Strings{}, false},
+               {"no file URLs", &no_file_urls, Strings{"text/uri-list"}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingLog log;
@@ -182,6 +173,11 @@ TEST(ClipboardPasteboard, FailedOrEmptyReadsFindNothing) {
     }
     EXPECT_FALSE(pasteboard.read_file_url_objects().has_value());
     EXPECT_EQ(pasteboard.item_file_url_strings(), std::nullopt);
+    EXPECT_EQ(!log.lines.empty(), c.logged);
+    for (const std::string& line : log.lines) {
+      EXPECT_EQ(line.rfind("[quillpick] Clipboard ", 0), 0u) << line;
+      EXPECT_NE(line.find("could not be read: no owner answered"), std::string::npos) << line;
+    }
   }
 }
 

@@ -37,14 +37,10 @@ std::size_t received(const Conversion& out) {
   return out.bytes.size() + out.items.size() * 4;
 }
 
-std::string too_large(std::size_t size, std::size_t max_bytes) {
-  return "the clipboard content is larger than the read limit of " + std::to_string(max_bytes) +
-         " bytes (" + std::to_string(size) + " bytes seen)";
-}
-
 }  // namespace
 
-Conversion Requestor::convert(const std::string& target, Deadline deadline, std::size_t max_bytes) {
+Conversion Requestor::convert(const std::string& target, std::chrono::milliseconds stall_timeout,
+                              std::size_t max_bytes) {
   Conversion out;
   Display* display = connection_.display();
   if (owner() == None) {
@@ -63,17 +59,16 @@ Conversion Requestor::convert(const std::string& target, Deadline deadline, std:
     return e.type == SelectionNotify && e.xselection.requestor == window_ &&
            e.xselection.selection == selection_ && e.xselection.target == target_atom;
   };
-  bool answered = wait_for_event(display, event, deadline, is_answer);
+  bool answered = wait_for_event(display, event, deadline_in(stall_timeout), is_answer);
   bool incremental = false;
   if (!answered) {
     out.timed_out = connection_.alive();
-    out.error = out.timed_out ? "timed out waiting for the clipboard owner to send " + target
-                              : "the connection to the X server was lost";
+    if (!out.timed_out) out.error = "the connection to the X server was lost";
   } else if (event.xselection.property == None) {
     out.outcome = Conversion::Outcome::Refused;
     return out;
   } else if (read_property(out, incremental, max_bytes) &&
-             (!incremental || read_incremental(out, deadline, target, max_bytes))) {
+             (!incremental || read_incremental(out, stall_timeout, max_bytes))) {
     out.outcome = Conversion::Outcome::Data;
     return out;
   }
@@ -86,7 +81,7 @@ Conversion Requestor::convert(const std::string& target, Deadline deadline, std:
   return out;
 }
 
-// False with an empty error when the data would go beyond `max_bytes`.
+// False with `too_large` set when the data would go beyond `max_bytes`.
 bool Requestor::read_property(Conversion& out, bool& incremental, std::size_t max_bytes) {
   const std::size_t room = max_bytes - std::min(max_bytes, received(out));
   PropertyRequest request;
@@ -101,7 +96,7 @@ bool Requestor::read_property(Conversion& out, bool& incremental, std::size_t ma
   const std::size_t item_bytes =
       read->format == 32 ? 4 : static_cast<std::size_t>(read->format / 8);
   if (read->remaining > 0 || read->count * item_bytes > room) {
-    out.error = too_large(received(out) + read->count * item_bytes + read->remaining, max_bytes);
+    out.too_large = received(out) + read->count * item_bytes + read->remaining;
     XDeleteProperty(connection_.display(), window_, property_);
     return false;
   }
@@ -120,7 +115,7 @@ bool Requestor::read_property(Conversion& out, bool& incremental, std::size_t ma
   return true;
 }
 
-bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::string& target,
+bool Requestor::read_incremental(Conversion& out, std::chrono::milliseconds stall_timeout,
                                  std::size_t max_bytes) {
   Display* display = connection_.display();
   out.type.clear();
@@ -130,11 +125,11 @@ bool Requestor::read_incremental(Conversion& out, Deadline deadline, const std::
       return e.type == PropertyNotify && e.xproperty.window == window_ &&
              e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
     };
-    if (!wait_for_event(display, event, deadline, is_chunk)) {
-      out.timed_out = connection_.alive();
-      out.error = out.timed_out
-                      ? "timed out waiting for the clipboard owner to send all of " + target
-                      : "the connection to the X server was lost";
+    // Each chunk gets the whole stall timeout: an owner that keeps sending is bounded by the
+    // size limit alone.
+    if (!wait_for_event(display, event, deadline_in(stall_timeout), is_chunk)) {
+      out.timed_out = out.begun = connection_.alive();
+      if (!out.timed_out) out.error = "the connection to the X server was lost";
       return false;
     }
     std::size_t before = out.bytes.size() + out.items.size();

@@ -1,6 +1,6 @@
 #pragma once
 // The requestor side of one X selection on one connection: converts one target at a time into
-// a property of a window of its own, following INCR transfers, within a deadline.
+// a property of a window of its own, following INCR transfers, while the owner keeps sending.
 
 #include <X11/Xlib.h>
 
@@ -17,10 +17,12 @@ struct Conversion {
     Data,     // the owner sent the bytes below
     Refused,  // the owner answered without data: it does not offer the target
     NoOwner,  // nobody owns the selection
-    Failed,   // timed out or the connection broke; `error` says which
+    Failed,   // stalled, too large, or the connection broke; `error` says which
   };
   Outcome outcome = Outcome::Failed;
-  bool timed_out = false;            // Failed because the deadline passed
+  bool timed_out = false;            // Failed because the owner stopped sending
+  bool begun = false;                // timed out after the INCR transfer had begun
+  std::size_t too_large = 0;         // Failed because this many bytes would go beyond the limit
   int format = 0;                    // 8, 16 or 32, as the owner wrote the data
   std::string type;                  // the property type the owner wrote
   std::string bytes;                 // format 8 and 16 data, as sent
@@ -38,13 +40,16 @@ class Requestor {
 
   const Connection& connection() const { return connection_; }
   Window owner() const;
-  // A transfer of more than `max_bytes` fails (never gives part of the data).
-  Conversion convert(const std::string& target, Deadline deadline, std::size_t max_bytes);
+  // Fails when the owner sends nothing for `stall_timeout` (no answer, no next INCR chunk), or
+  // the transfer comes to more than `max_bytes`; never gives part of the data. A transfer that
+  // keeps coming has no other time limit.
+  Conversion convert(const std::string& target, std::chrono::milliseconds stall_timeout,
+                     std::size_t max_bytes);
 
  private:
   void create_window();
   bool read_property(Conversion& out, bool& incremental, std::size_t max_bytes);
-  bool read_incremental(Conversion& out, Deadline deadline, const std::string& target,
+  bool read_incremental(Conversion& out, std::chrono::milliseconds stall_timeout,
                         std::size_t max_bytes);
 
   Connection connection_;

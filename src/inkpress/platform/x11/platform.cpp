@@ -4,13 +4,13 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "common/process.h"
-#include "common/session/session_lock.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
+#include "inkpress/platform/linux/clipboard_handle.h"
+#include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
 namespace {
@@ -18,47 +18,11 @@ namespace {
 using SelectionClipboard = common::x11::Clipboard;
 using common::x11::Selection;
 
-// Long enough for another of our processes to finish a copy against a slow clipboard owner;
-// after it the paste goes ahead unlocked rather than not at all.
-constexpr std::chrono::milliseconds kSessionLockWait{3000};
-
-class HeldSessionLock final : public SessionLock {
- public:
-  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
-
- private:
-  common::SessionLock lock_;
-};
-
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
-class X11ClipboardHandle final : public Clipboard {
- public:
-  explicit X11ClipboardHandle(SelectionClipboard& clipboard) : clipboard_(clipboard) {}
+using X11ClipboardHandle = linux_desktop::ClipboardHandle<SelectionClipboard>;
 
-  Result<std::string> get_text() override {
-    auto text = clipboard_.read_text();
-    if (!text) {
-      // An owner that did not answer in time, sent too much or broke the transfer is worth a
-      // line (sizes only); an empty clipboard is not.
-      if (text.error() != common::x11::kNoTextError) {
-        log_line("Clipboard text could not be read: " + text.error());
-      }
-      return fail(text.error());
-    }
-    return std::move(text).value();
-  }
-  MaybeError set_text(SharedText text) override { return clipboard_.set_text(std::move(text)); }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
-  }
-  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
-
- private:
-  SelectionClipboard& clipboard_;
-};
-
-class X11Platform final : public Platform {
+class X11Platform final : public linux_desktop::LinuxPlatform {
  public:
   // What inkpress put on the clipboard must stay pasteable after stdin closes and the
   // process ends: the selection dies with its owner on X11 unless someone keeps it.
@@ -86,15 +50,6 @@ class X11Platform final : public Platform {
   }
 
   Clock& clock() override { return clock_; }
-
-  std::unique_ptr<SessionLock> lock_session() override {
-    const char* display = std::getenv("DISPLAY");
-    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
-    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
-      log_line("WARNING: another process kept the session's paste lock; pasting without it");
-    }
-    return std::make_unique<HeldSessionLock>(std::move(lock));
-  }
 
  private:
   static Result<std::unique_ptr<Clipboard>> open(Selection selection, std::atomic<bool>& used) {

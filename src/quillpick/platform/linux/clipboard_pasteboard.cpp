@@ -73,5 +73,9 @@ void log_write_failure(SystemLog& log, std::string_view what, const common::Mayb
   log.log(line);
 }
 
+common::clipboard::ReadLog read_log(SystemLog& log) {
+  return [&log](std::string_view line) { log.log("[quillpick] " + std::string(line)); };
+}
+
 }  // namespace detail
 }  // namespace quillpick::linux_desktop

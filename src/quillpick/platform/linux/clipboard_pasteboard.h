@@ -1,8 +1,9 @@
 #pragma once
 // The general pasteboard of a Linux session, over the shared clipboard object of either display
 // server: common::x11::Clipboard (the CLIPBOARD selection) or common::wayland::Clipboard (the
-// seat's selection through data control). Both offer the same operations, so one adapter serves
-// both backends and neither can drift from the other.
+// seat's selection through data control). Reads go through the object's clipboard::Reader,
+// which holds the rules of reading for every transport; failed reads are logged to quillpick's
+// log. Writes go to the object. One adapter serves both backends.
 //
 // How the pasteboard's forms map onto targets (MIME types on Wayland):
 //   String  UTF8_STRING (or the other plain-text targets)     Html  text/html
@@ -23,23 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/clipboard/reader.h"
 #include "common/result.h"
 #include "quillpick/platform/platform.h"
 #include "quillpick/platform/portable_services.h"
 
 namespace quillpick::linux_desktop {
 
-// What the adapter needs of a clipboard: the reads and writes both transports offer.
+// What the adapter needs of a clipboard: its reader and the writes both transports offer.
 template <typename C>
 concept SessionClipboard = requires(C& clipboard, std::string text) {
-  { clipboard.targets() } -> std::same_as<common::Result<std::vector<std::string>>>;
-  { clipboard.read_text() } -> std::same_as<common::Result<std::string>>;
-  { clipboard.read_html() } -> std::same_as<common::Result<std::optional<std::string>>>;
-  {
-    clipboard.read_rtf()
-    } -> std::same_as<common::Result<std::optional<std::vector<std::uint8_t>>>>;
-  { clipboard.read_uri_list() } -> std::same_as<common::Result<std::vector<std::string>>>;
-  { clipboard.read_gnome_copied_files() } -> std::same_as<common::Result<std::vector<std::string>>>;
+  { clipboard.reader() } -> std::same_as<common::clipboard::Reader&>;
   { clipboard.clear() } -> std::same_as<common::MaybeError>;
   { clipboard.set_text(std::move(text)) } -> std::same_as<common::MaybeError>;
 };
@@ -64,6 +59,8 @@ std::optional<std::vector<std::optional<std::string>>> file_url_items(
     std::vector<std::string> uris);
 // Logs a failed write ("clear", "set the text of") with the clipboard's error text.
 void log_write_failure(SystemLog& log, std::string_view what, const common::MaybeError& error);
+// Where the reader's lines about failed reads go.
+common::clipboard::ReadLog read_log(SystemLog& log);
 }  // namespace detail
 
 template <SessionClipboard Clipboard>
@@ -72,10 +69,17 @@ class ClipboardPasteboard final : public Pasteboard {
   // Reads are safe from any thread: the clipboard object serialises its own connections.
   // Writes that fail are logged to `log`: the interface has no way to report them, and a
   // restore that silently did not happen leaves the user's clipboard changed.
-  ClipboardPasteboard(Clipboard& clipboard, SystemLog& log) : clipboard_(clipboard), log_(log) {}
+  ClipboardPasteboard(Clipboard& clipboard, SystemLog& log)
+      : clipboard_(clipboard), reader_(clipboard.reader()), log_(log) {
+    reader_.set_log(detail::read_log(log_));
+  }
+  // The clipboard object outlives the pasteboard, and with it the reader; the log may not.
+  ~ClipboardPasteboard() override { reader_.set_log(nullptr); }
+  ClipboardPasteboard(const ClipboardPasteboard&) = delete;
+  ClipboardPasteboard& operator=(const ClipboardPasteboard&) = delete;
 
   std::optional<std::vector<std::string>> types() override {
-    auto targets = clipboard_.targets();
+    auto targets = reader_.targets();
     if (!targets) return std::nullopt;
     return std::move(targets).value();
   }
@@ -83,12 +87,12 @@ class ClipboardPasteboard final : public Pasteboard {
   std::optional<std::string> string_for_type(PasteboardType type) override {
     switch (type) {
       case PasteboardType::String: {
-        auto text = clipboard_.read_text();
+        auto text = reader_.read_text();
         if (!text) return std::nullopt;
         return std::move(text).value();
       }
       case PasteboardType::Html: {
-        auto html = clipboard_.read_html();
+        auto html = reader_.read_html();
         if (!html) return std::nullopt;
         return std::move(html).value();
       }
@@ -100,7 +104,7 @@ class ClipboardPasteboard final : public Pasteboard {
 
   std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType type) override {
     if (type == PasteboardType::Rtf) {
-      auto rtf = clipboard_.read_rtf();
+      auto rtf = reader_.read_rtf();
       if (!rtf) return std::nullopt;
       return std::move(rtf).value();
     }
@@ -110,13 +114,13 @@ class ClipboardPasteboard final : public Pasteboard {
   }
 
   std::optional<std::vector<UrlObject>> read_file_url_objects() override {
-    auto uris = clipboard_.read_uri_list();
+    auto uris = reader_.read_uri_list();
     if (!uris) return std::nullopt;
     return detail::file_url_objects(uris.value());
   }
 
   std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
-    auto uris = clipboard_.read_gnome_copied_files();
+    auto uris = reader_.read_gnome_copied_files();
     if (!uris) return std::nullopt;
     return detail::file_url_items(std::move(uris).value());
   }
@@ -140,6 +144,7 @@ class ClipboardPasteboard final : public Pasteboard {
 
  private:
   Clipboard& clipboard_;
+  common::clipboard::Reader& reader_;
   SystemLog& log_;
   bool wrote_ = false;
 };

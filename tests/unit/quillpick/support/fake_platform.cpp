@@ -99,6 +99,9 @@ class FakeAccessibility final : public Accessibility {
     if (!p_.trusted()) p_.count_prompt();
     return p_.trusted();
   }
+  std::optional<std::string> accessibility_only_error() override {
+    return p_.accessibility_only_error();
+  }
   SelectedTextQuery focused_selected_text() override {
     p_.pause_for("selected text");
     return p_.query();

@@ -1,0 +1,227 @@
+#include "common/clipboard/reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/clipboard/encodings.h"
+#include "common/clipboard/errors.h"
+#include "common/clipboard/targets.h"
+
+namespace common::clipboard {
+namespace {
+
+bool lists(const Offered& offered, std::string_view type) {
+  if (offered.outcome == Outcome::Absent) return true;  // unlisted: worth asking
+  return std::find(offered.types.begin(), offered.types.end(), type) != offered.types.end();
+}
+
+std::string too_large(std::size_t seen, std::size_t max_bytes) {
+  return "the clipboard content is larger than the read limit of " + std::to_string(max_bytes) +
+         " bytes (" + std::to_string(seen) + " bytes seen)";
+}
+
+std::string stalled(std::string_view type, bool begun) {
+  return std::string("timed out waiting for the clipboard owner to send ") +
+         (begun ? "all of " : "") + std::string(type);
+}
+
+// Why a request that gave nothing failed; nothing when it merely found nothing.
+std::optional<std::string> failure_of(const Fetched& fetched, std::string_view type,
+                                      std::size_t max_bytes) {
+  switch (fetched.outcome) {
+    case Outcome::Done:
+    case Outcome::Absent:
+      return std::nullopt;
+    case Outcome::Failed:
+      return fetched.reason;
+    case Outcome::Stalled:
+      return stalled(type, fetched.begun);
+    case Outcome::TooLarge:
+      return too_large(fetched.size_seen, max_bytes);
+  }
+  return fetched.reason;
+}
+
+using Lines = std::vector<std::string>;
+
+// x-special/gnome-copied-files names the operation on its first line; file managers that
+// leave it out start with the first entry, which is kept.
+void drop_operation_line(Lines& lines) {
+  if (!lines.empty() && (lines.front() == "copy" || lines.front() == "cut")) {
+    lines.erase(lines.begin());
+  }
+}
+
+}  // namespace
+
+// One read: the ownership it started under, and whether its owner is to be asked at all.
+class Reader::Read {
+ public:
+  explicit Read(Reader& reader) : reader_(reader), ownership_(reader.transport_.ownership()) {}
+
+  Result<Offered> offered() {
+    if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
+    Offered offered = reader_.transport_.offered(reader_.limits_);
+    switch (offered.outcome) {
+      case Outcome::Done:
+      case Outcome::Absent:
+        return offered;
+      case Outcome::Failed:
+        return fail(offered.reason);
+      case Outcome::Stalled:
+        reader_.mark_stalled(ownership_);
+        return fail(stalled(kTargets, false));
+      case Outcome::TooLarge:
+        return fail(too_large(reader_.limits_.max_bytes, reader_.limits_.max_bytes));
+    }
+    return fail(offered.reason);
+  }
+
+  // The bytes of `type`: Done or Absent; every other outcome is an error text.
+  Result<Fetched> fetch(std::string_view type) {
+    if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
+    Fetched fetched = reader_.transport_.fetch(type, reader_.limits_);
+    if (fetched.outcome == Outcome::Stalled) reader_.mark_stalled(ownership_);
+    if (auto failure = failure_of(fetched, type, reader_.limits_.max_bytes)) {
+      return fail(std::move(*failure));
+    }
+    return fetched;
+  }
+
+  // The bytes of the first of `types` that is offered and answered; nothing when none is.
+  template <class Types>
+  Result<std::optional<std::string>> first_of(const Types& types) {
+    auto offered = this->offered();
+    if (!offered) return fail(offered.error());
+    for (std::string_view type : types) {
+      if (!lists(*offered, type)) continue;
+      auto fetched = fetch(type);
+      if (!fetched) return fail(fetched.error());
+      if (fetched->outcome == Outcome::Done) return std::optional(std::move(fetched->bytes));
+    }
+    return std::optional<std::string>();
+  }
+
+  Result<Lines> uri_lines(std::string_view type) {
+    auto bytes = first_of(std::array{type});
+    if (!bytes) return fail(bytes.error());
+    if (!*bytes) return Lines{};
+    return uri_list_lines(**bytes);
+  }
+
+ private:
+  Reader& reader_;
+  const std::optional<std::uint64_t> ownership_;
+};
+
+Reader::Reader(Transport& transport, ReadLimits limits) : transport_(transport), limits_(limits) {}
+
+void Reader::set_log(ReadLog log) {
+  std::lock_guard lock(mutex_);
+  log_ = std::move(log);
+}
+
+void Reader::log(std::string_view what, const std::string& error) {
+  ReadLog log;
+  {
+    std::lock_guard lock(mutex_);
+    log = log_;
+  }
+  if (log) log("Clipboard " + std::string(what) + " could not be read: " + error);
+}
+
+bool Reader::is_stalled(std::optional<std::uint64_t> ownership) {
+  std::lock_guard lock(mutex_);
+  return ownership && stalled_ == ownership;
+}
+
+void Reader::mark_stalled(std::optional<std::uint64_t> ownership) {
+  if (!ownership) return;
+  std::lock_guard lock(mutex_);
+  stalled_ = ownership;
+}
+
+Result<std::vector<std::string>> Reader::targets() {
+  auto offered = Read(*this).offered();
+  if (!offered) {
+    log("types", offered.error());
+    return fail(offered.error());
+  }
+  if (offered->outcome == Outcome::Absent) return std::vector<std::string>();
+  return std::move(offered->types);
+}
+
+Result<std::string> Reader::read_text() {
+  Read read(*this);
+  Result<std::string> text = [&]() -> Result<std::string> {
+    auto offered = read.offered();
+    if (!offered) return fail(offered.error());
+    for (std::string_view type : kPlainTextReadOrder) {
+      if (!lists(*offered, type)) continue;
+      auto fetched = read.fetch(type);
+      if (!fetched) return fail(fetched.error());
+      if (fetched->outcome != Outcome::Done) continue;
+      // A form that is no text (damaged UTF-8) leaves the next form to try.
+      if (auto utf8 = plain_text_to_utf8(fetched->type, std::move(fetched->bytes))) {
+        return std::move(*utf8);
+      }
+    }
+    return fail(std::string(kNoTextError));
+  }();
+  // An owner that did not answer in time, sent too much or broke the transfer is worth a line;
+  // an empty clipboard is not.
+  if (!text && text.error() != kNoTextError) log("text", text.error());
+  return text;
+}
+
+Result<std::optional<std::string>> Reader::read_html() {
+  auto bytes = Read(*this).first_of(std::array{kHtml});
+  if (!bytes) {
+    log("HTML", bytes.error());
+    return fail(bytes.error());
+  }
+  if (!*bytes) return std::optional<std::string>();
+  return std::optional(html_to_utf8(std::move(**bytes)));
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> Reader::read_rtf() {
+  using Rtf = std::optional<std::vector<std::uint8_t>>;
+  auto bytes = Read(*this).first_of(kRtfReadOrder);
+  if (!bytes) {
+    log("rich text", bytes.error());
+    return fail(bytes.error());
+  }
+  if (!*bytes) return Rtf();
+  return Rtf(std::in_place, (*bytes)->begin(), (*bytes)->end());
+}
+
+Result<std::vector<std::string>> Reader::read_uri_list() {
+  auto lines = Read(*this).uri_lines(kUriList);
+  if (!lines) log("URI list", lines.error());
+  return lines;
+}
+
+Result<std::vector<std::string>> Reader::read_gnome_copied_files() {
+  auto lines = Read(*this).uri_lines(kGnomeCopiedFiles);
+  if (!lines) {
+    log("file list", lines.error());
+    return lines;
+  }
+  drop_operation_line(*lines);
+  return lines;
+}
+
+Result<std::vector<std::uint8_t>> Reader::read_target(std::string_view type) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto fetched = Read(*this).fetch(type);
+  if (!fetched) {
+    log(type, fetched.error());
+    return fail("cannot read " + std::string(type) + " from the clipboard: " + fetched.error());
+  }
+  if (fetched->outcome != Outcome::Done) {
+    return fail("cannot read " + std::string(type) + " from the clipboard: " + fetched->reason);
+  }
+  return Bytes(fetched->bytes.begin(), fetched->bytes.end());
+}
+
+}  // namespace common::clipboard
