@@ -20,6 +20,7 @@ for command in check-accessibility request-accessibility; do
     { echo "FAIL: quillpick $command: $answer" >&2; exit 1; }
 done
 answer=$(timeout 20 "$bin/quillpick" get-selection 2>/dev/null)
-[[ "$answer" == *'"success":false,"error":"Accessibility permission required'* ]] ||
+# A Linux desktop names what it lacks instead of a permission to grant.
+[[ "$answer" == '{"success":false,"error":"No selected text found through accessibility, and the copy shortcut cannot be sent: cannot open the X display: DISPLAY is not set"}' ]] ||
   { echo "FAIL: quillpick get-selection: $answer" >&2; exit 1; }
 echo PASS

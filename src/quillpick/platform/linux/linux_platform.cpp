@@ -15,6 +15,11 @@ bool LinuxWorkspace::is_terminal(std::string_view application_id) {
   return common::linux_desktop::terminal_family({}, application_id).has_value();
 }
 
+std::string no_copy_shortcut_error(std::string_view missing) {
+  return "No selected text found through accessibility, and the copy shortcut cannot be sent: " +
+         std::string(missing);
+}
+
 std::unique_ptr<SessionLock> LinuxPlatform::lock_session() {
   return common::linux_desktop::hold_desktop_session<SessionLock>([this] {
     system_log().log("[quillpick] Another process kept the session lock; copying without it");

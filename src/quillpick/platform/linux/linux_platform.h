@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "common/process.h"
@@ -20,6 +21,10 @@ class LinuxWorkspace : public Workspace {
   bool is_file_manager(std::string_view application_id) override;
   bool is_terminal(std::string_view application_id) override;
 };
+
+// The answer of get-selection where the accessibility route found nothing and no copy shortcut
+// can be sent; `missing` names what the desktop lacks.
+std::string no_copy_shortcut_error(std::string_view missing);
 
 class LinuxPlatform : public Platform {
  public:

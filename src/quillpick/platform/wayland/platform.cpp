@@ -40,9 +40,7 @@ class WaylandAccessibility final : public Accessibility {
     if (!connection || (*connection)->has_global(common::wayland::kVirtualKeyboardManager)) {
       return std::nullopt;
     }
-    return "No selected text found through accessibility, and the copy shortcut cannot be "
-           "sent: " +
-           std::string(common::wayland::kNoVirtualKeyboardError);
+    return linux_desktop::no_copy_shortcut_error(common::wayland::kNoVirtualKeyboardError);
   }
 
   // Wayland names no window's process: the application whose frame is ACTIVE is asked, or the

@@ -38,6 +38,15 @@ class X11Accessibility final : public Accessibility {
     return is_trusted();
   }
 
+  // Without a display, or on a server without XTest, no copy shortcut can be sent; the
+  // accessibility route may still find the selection.
+  std::optional<std::string> accessibility_only_error() override {
+    if (display_.has_xtest()) return std::nullopt;
+    if (display_.get() == nullptr) return linux_desktop::no_copy_shortcut_error(display_.error());
+    return linux_desktop::no_copy_shortcut_error(
+        "the X server offers no synthesized input (XTEST extension)");
+  }
+
   SelectedTextQuery focused_selected_text() override {
     std::optional<int> pid;
     if (Display* display = display_.get()) {
