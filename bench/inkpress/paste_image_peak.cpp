@@ -89,7 +89,7 @@ class NoKeys final : public KeyboardSynthesizer {
 
 class NoSleep final : public Clock {
  public:
-  void sleep_ms(std::uint64_t) override {}
+  void sleep(std::chrono::microseconds) override {}
   std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
 };
 

@@ -64,7 +64,7 @@ ssize_t discard_write(void*, const char*, std::size_t size) {
 
 class NullClock final : public inkpress::Clock {
  public:
-  void sleep_ms(std::uint64_t) override {}
+  void sleep(std::chrono::microseconds) override {}
   std::chrono::system_clock::time_point now() override { return {}; }
 };
 

@@ -1,7 +1,5 @@
 #include "inkpress/json_reader.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -150,12 +148,6 @@ int four_hex_digits(const char* p) {
     value = value * 16 + digit;
   }
   return value;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  utf8proc_uint8_t buf[4];
-  const auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,7 +790,7 @@ void decode_string(std::string_view text, std::size_t pos, std::size_t end, std:
           unit = 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00);
           i += 6;
         }
-        append_utf8(out, unit);
+        common::utf8::append(out, unit);
         break;
       }
       default:  // '"', '\\', '/'

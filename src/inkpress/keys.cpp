@@ -5,6 +5,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "common/utf8.h"
 #include "common/visit.h"
 
 namespace inkpress {
@@ -124,12 +125,6 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-void append_code_point(std::string& out, utf8proc_int32_t cp) {
-  utf8proc_uint8_t buffer[4];
-  const auto length = utf8proc_encode_char(cp, buffer);
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-}
-
 std::optional<NamedKey> find_key_name(std::string_view lowered) {
   for (const auto& entry : kKeyNames) {
     if (entry.name == lowered) return entry.key;
@@ -234,7 +229,7 @@ std::string unicode_lowercase(std::string_view text) {
       out += "i\xCC\x87";
       continue;
     }
-    append_code_point(out, utf8proc_tolower(cp));
+    common::utf8::append(out, static_cast<char32_t>(utf8proc_tolower(cp)));
   }
   return out;
 }

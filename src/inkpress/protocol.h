@@ -12,13 +12,16 @@
 
 #include "common/result.h"
 
+namespace common {
+class Clock;
+}  // namespace common
+
 namespace inkpress {
 
+using common::Clock;
 using common::fail;
 using common::MaybeError;
 using common::Result;
-
-class Clock;
 
 inline constexpr std::uint64_t kDefaultWaitBeforeMs = 50;
 

@@ -116,6 +116,9 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
     // From here to the end of the write no request of ours touches the clipboard, and a request
     // that pasted meanwhile has scheduled already: the newest schedule decides.
     ClipboardWriteTurn turn(clock);
+    // Nor does another of our processes: a copy in progress there empties the clipboard and
+    // then puts back what it found, and the comparison below must see neither half-way state.
+    const auto session = platform.lock_session();
     if (CLIPBOARD_RESTORE_GENERATION.load() != generation) {
       hand_over_to_newer_schedule(*texts);
       return;

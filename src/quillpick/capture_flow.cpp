@@ -52,6 +52,14 @@ void terminalSelection(Run& run) {
   outputSuccess(run.out, std::move(read.text), "accessibility", std::nullopt, std::nullopt);
 }
 
+// No synthesized input on this desktop, so no copy route: the accessibility route alone, and the
+// platform's words for what is missing when it finds nothing.
+void accessibilityOnly(Run& run, const std::string& error) {
+  if (tryAccessibility(run, "no copy route on this desktop")) return;
+  run.log("FAILED total time: " + formatSeconds(run.since(run.start)) + "s");
+  outputError(run.out, error);
+}
+
 void copyRoute(Run& run) {
   run.log("Starting CGEvent method...");
   const double copy_start = run.now();
@@ -78,6 +86,10 @@ void getSelection(Platform& platform, std::FILE* out) {
   const bool trusted = platform.accessibility().is_trusted();
   run.log(std::string("AXIsProcessTrusted: ") + boolText(trusted));
   if (!trusted) {
+    if (auto error = platform.accessibility().accessibility_only_error()) {
+      accessibilityOnly(run, *error);
+      return;
+    }
     outputError(out, kPermissionRequiredMessage);
     return;
   }

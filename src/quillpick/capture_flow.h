@@ -1,6 +1,7 @@
 #pragma once
 // "get-selection": accessibility first, the copy keystroke as the fallback (and as the only
-// route when the file manager is frontmost), one printed response on every path.
+// route when the file manager is frontmost; never on a desktop that takes no synthesized
+// input), one printed response on every path.
 
 #include <cstdio>
 

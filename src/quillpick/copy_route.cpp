@@ -46,28 +46,18 @@ class CopyCapture {
   }
 
  private:
-  // Key down and key up of the copy shortcut, with no pause between them.
   bool sendCopyShortcut() {
-    Keyboard& keyboard = platform_.keyboard();
-    const std::unique_ptr<KeyEventSource> source = keyboard.create_event_source();
-    // The key that types "c" in the current layout: a fixed key position would send another
-    // shortcut on layouts such as Dvorak.
-    const std::uint16_t key = keyboard.key_code_for_character(U'c').value_or(kFallbackCopyKeyCode);
-    const std::unique_ptr<KeyEvent> down = keyboard.create_key_event(source.get(), key, true);
-    if (!down) {
-      logLine(log_, "CGEvent: Failed to create key down event");
-      return false;
+    switch (platform_.keyboard().send_copy_shortcut()) {
+      case CopyShortcutResult::Sent:
+        return true;
+      case CopyShortcutResult::KeyDownFailed:
+        logLine(log_, "CGEvent: Failed to create key down event");
+        return false;
+      case CopyShortcutResult::KeyUpFailed:
+        logLine(log_, "CGEvent: Failed to create key up event");
+        return false;
     }
-    keyboard.set_flags(*down, kFlagCommand);
-    keyboard.post(*down);
-    const std::unique_ptr<KeyEvent> up = keyboard.create_key_event(source.get(), key, false);
-    if (!up) {
-      logLine(log_, "CGEvent: Failed to create key up event");
-      return false;
-    }
-    keyboard.set_flags(*up, kFlagCommand);
-    keyboard.post(*up);
-    return true;
+    return false;  // unreachable: every result is handled above
   }
 
   std::optional<ClipboardCaptureResult> stopAndRestore() {
@@ -132,7 +122,7 @@ bool waitForModifierKeysReleased(Platform& platform, std::int64_t timeoutMs) {
   const double start = clock.now_seconds();
   const double limit = static_cast<double>(timeoutMs) / 1000.0;
   while (clock.now_seconds() - start < limit) {
-    if (!anyModifierHeld(platform.keyboard().modifier_flags())) {
+    if (!anyModifierHeld(platform.keyboard().held_modifiers())) {
       logLine(platform.system_log(), "Modifier keys released");
       return true;
     }

@@ -18,9 +18,6 @@ struct ClipboardCaptureResult {
   std::vector<std::string> filePaths = {};
 };
 
-// The key that types "c" on the usual (ANSI) key position, used when the keyboard layout has
-// no key for "c".
-inline constexpr std::uint16_t kFallbackCopyKeyCode = 8;
 inline constexpr std::int64_t kModifierWaitMs = 500;
 
 // True once no Shift, Control, Option or Command is held, polling every 0.01 s; false when

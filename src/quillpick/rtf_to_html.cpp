@@ -1,7 +1,5 @@
 #include "quillpick/rtf_to_html.h"
 
-#include <utf8proc.h>
-
 #include <iconv.h>
 
 #include <algorithm>
@@ -12,20 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace quillpick {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kMaxKeptDepth = 4096;
 constexpr int kDefaultCodePage = 1252;
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
-  utf8proc_uint8_t buf[4];
-  auto len = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
-  if (len == 0) len = utf8proc_encode_char(kReplacement, buf);  // beyond U+10FFFF
-  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-}
 
 // --- Code pages ---------------------------------------------------------------------------
 
@@ -133,7 +125,7 @@ class Iconv {
       out.append(buffer, static_cast<std::size_t>(dst - buffer));
       if (rc != static_cast<std::size_t>(-1)) break;
       if (errno == E2BIG) continue;
-      appendUtf8(out, kReplacement);  // EILSEQ or a sequence cut off at the end
+      common::utf8::append(out, kReplacement);  // EILSEQ or a sequence cut off at the end
       ++src;
       --src_left;
       iconv(handle_, nullptr, nullptr, nullptr, nullptr);
@@ -185,14 +177,14 @@ class CodePageDecoder {
           const char in = static_cast<char>(byte);
           std::string& entry = high_[byte - 0x80];
           single.convert(std::string_view(&in, 1), entry);
-          if (entry.empty()) appendUtf8(entry, kReplacement);
+          if (entry.empty()) common::utf8::append(entry, kReplacement);
         }
         return;
       }
     }
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
       const char32_t cp = byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char32_t>(byte);
-      appendUtf8(high_[byte - 0x80], cp);
+      common::utf8::append(high_[byte - 0x80], cp);
     }
   }
 
@@ -872,7 +864,7 @@ class RtfReader {
         high_surrogate_ = unit;
       } else {
         flushSurrogate();
-        appendUtf8(decoded_, unit);
+        common::utf8::append(decoded_, unit);
       }
     }
     fallback_left_ = skip;
@@ -882,7 +874,7 @@ class RtfReader {
     if (state().destination != Destination::Text) return;
     flushPendingBytes();
     flushSurrogate();
-    appendUtf8(decoded_, character);
+    common::utf8::append(decoded_, character);
   }
 
   void pushColor() {
@@ -919,7 +911,7 @@ class RtfReader {
   // A high surrogate with no low one after it.
   void flushSurrogate() {
     if (high_surrogate_ == 0) return;
-    appendUtf8(decoded_, kReplacement);
+    common::utf8::append(decoded_, kReplacement);
     high_surrogate_ = 0;
   }
 

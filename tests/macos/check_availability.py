@@ -5,6 +5,13 @@ with libc++'s availability annotations switched on, so a library feature that su
 C++ library lacks (std::to_chars for double, the throwing std::variant accessors, ...) is an
 error here rather than on a Mac.
 
+Each source is parsed on its own with libc++'s transitive includes removed
+(_LIBCPP_REMOVE_TRANSITIVE_INCLUDES), as newer libc++ releases ship them: a source that uses a
+standard facility without including its header (std::initializer_list behind a braced list in a
+range-for, ...) fails here instead of only on a Mac whose libc++ happens to lack the transitive
+path. No precompiled prefix of all the program's standard headers is shared between sources for
+the same reason: it would hand every source the headers of all the others.
+
 The sources, include directories and definitions come from a CMake tree configured with
 PLATFORM_BACKEND=macos (its file-based API reply). Only parsing is done (-fsyntax-only): the C
 library headers are the Linux ones of the same architecture, so the check speaks only for the
@@ -17,12 +24,12 @@ import concurrent.futures
 import glob
 import json
 import os
-import re
 import subprocess
 import sys
 import time
 
 AVAILABILITY_SWITCH = "#define _LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS"
+STRICT_INCLUDES = "#define _LIBCPP_REMOVE_TRANSITIVE_INCLUDES"
 
 # The C library headers of the triple's architecture (Debian: libc6-dev, libc6-dev-arm64-cross).
 LIBC_INCLUDE = {
@@ -83,29 +90,20 @@ def program_sources(targets, program):
 
 
 def private_config_site(libcxx_include, work_dir):
-    """A copy of libc++'s __config_site with the vendor availability annotations switched on."""
+    """A copy of libc++'s __config_site with the vendor availability annotations switched on and
+    the transitive includes removed."""
     with open(os.path.join(libcxx_include, "__config_site")) as f:
         lines = f.read().splitlines()
     kept = [line for line in lines if line.strip() != AVAILABILITY_SWITCH]
     if len(kept) == len(lines):
         fail("libc++'s __config_site no longer switches the annotations off; check the setup")
+    guard_end = max(i for i, line in enumerate(kept) if line.startswith("#endif"))
+    kept.insert(guard_end, STRICT_INCLUDES)
     directory = os.path.join(work_dir, "libcxx-config")
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, "__config_site"), "w") as f:
         f.write("\n".join(kept) + "\n")
     return directory
-
-
-def standard_headers(units, libcxx_include):
-    """The C++ library headers that the sources and the project's headers include."""
-    names = set()
-    files = {path for path, _ in units}
-    for path, _ in units:
-        files.update(glob.glob(os.path.join(os.path.dirname(path), "*.h")))
-    for path in files:
-        with open(path, errors="replace") as f:
-            names.update(re.findall(r"^\s*#\s*include\s*<([a-z_]+)>", f.read(), re.M))
-    return sorted(n for n in names if os.path.isfile(os.path.join(libcxx_include, n)))
 
 
 def run(command):
@@ -125,7 +123,6 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for program, triples in programs:
             units = program_sources(targets, program)
-            headers = standard_headers(units, libcxx_include)
             for triple in triples.split(","):
                 started = time.monotonic()
                 arch = triple.split("-")[0]
@@ -135,13 +132,7 @@ def main():
                     base += ["-isystem", directory]
                 # Darwin targets predefine __nonnull, which glibc's headers then leave undefined.
                 base += ["-U__nonnull", "-D_GNU_SOURCE"]
-                prefix = os.path.join(work_dir, f"{program}-{triple}-std.h")
-                with open(prefix, "w") as f:
-                    f.writelines(f"#include <{name}>\n" for name in headers)
-                code, errors = run(base + ["-x", "c++-header", prefix, "-o", prefix + ".pch"])
-                if code != 0:
-                    fail(f"{triple}: the C++ library headers do not compile:\n{errors}")
-                compile_base = base + ["-include-pch", prefix + ".pch", "-fsyntax-only"]
+                compile_base = base + ["-fsyntax-only"]
                 futures = {pool.submit(run, compile_base + flags + [path]): path
                            for path, flags in units}
                 failed = []

@@ -29,6 +29,11 @@ constexpr TerminalFamily kWezterm{"wezterm", PasteChord::ShiftInsert};
 constexpr TerminalFamily kFoot{"foot", PasteChord::ShiftInsert};
 constexpr TerminalFamily kTerminology{"terminology", PasteChord::ShiftInsert};
 constexpr TerminalFamily kOther{"other", PasteChord::ShiftInsert};
+// Not terminals, but keyed like one. Emacs (checked with emacs-gtk under Xvfb): Shift+Insert
+// yanks, the selected region is its PRIMARY. GVim (from its documentation): in Insert mode
+// Shift+Insert pastes, and with the default 'guioptions' a Visual selection is its PRIMARY.
+constexpr TerminalFamily kEmacs{"emacs", PasteChord::ShiftInsert};
+constexpr TerminalFamily kGvim{"gvim", PasteChord::ShiftInsert};
 
 constexpr TerminalEntry kTerminals[] = {
     {"xterm", kXterm},
@@ -67,6 +72,8 @@ constexpr TerminalEntry kTerminals[] = {
     {"footclient", kFoot},
     {"terminology", kTerminology},
     {"x-terminal-emulator", kOther},
+    {"emacs", kEmacs},
+    {"gvim", kGvim},
 };
 
 constexpr std::string_view kFileManagerClasses[] = {

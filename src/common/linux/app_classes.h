@@ -3,9 +3,14 @@
 // (Xwayland windows included), the app_id on Wayland. The one place both programs ask, whatever
 // the display server.
 //
-// - Terminal emulators: Control+V there is "insert the next character literally", and
-//   Control+C (in xterm, rxvt and others also Control+Shift+C) interrupts the running program.
-//   So no copy chord is ever sent to a terminal, and each family has its paste chord below.
+// - Applications whose paste and copy keys are not Control+V and Control+C: terminal
+//   emulators, where Control+V is "insert the next character literally" and Control+C (in
+//   xterm, rxvt and others also Control+Shift+C) interrupts the running program; Emacs, where
+//   Control+V scrolls and Control+C starts a command prefix that swallows the next key; GVim,
+//   where Control+V starts a block selection. No copy chord is ever sent to them (their
+//   selection is the PRIMARY they own), and each family has its paste chord below. The table
+//   and its functions keep the terminals' names: terminals are most of it, and every caller
+//   treats the other members exactly as it treats a terminal.
 // - File managers put the selected files on the clipboard when they copy, so quillpick reads
 //   their selection through the copy route alone.
 // Names are compared without regard to letter case: WM_CLASS spellings vary between versions
@@ -17,8 +22,8 @@
 namespace common::linux_desktop {
 
 enum class PasteChord {
-  // Shift+Insert: pastes a selection in every X terminal; which one it reads (PRIMARY or
-  // CLIPBOARD) differs between families, so a paste offers its content on both.
+  // Shift+Insert: pastes a selection in every X terminal, Emacs and GVim; which one it reads
+  // (PRIMARY or CLIPBOARD) differs between families, so a paste offers its content on both.
   ShiftInsert,
 };
 
@@ -27,11 +32,13 @@ struct TerminalFamily {
   PasteChord paste_chord;
 };
 
-// The terminal family a window of this WM_CLASS instance or class name belongs to.
+// The terminal family (or Emacs's, GVim's) a window of this WM_CLASS instance or class name
+// belongs to.
 std::optional<TerminalFamily> terminal_family(std::string_view instance,
                                               std::string_view class_name);
 
-// True when a window of this WM_CLASS instance or class name belongs to a terminal emulator.
+// True when a window of this WM_CLASS instance or class name belongs to a terminal emulator, or
+// to another application of the table above.
 bool is_terminal_window_class(std::string_view instance, std::string_view class_name);
 
 // True when `window_class` (a WM_CLASS class or instance name) is a file manager's.

@@ -37,6 +37,11 @@ const BackendChoice& choose_linux_backend() {
   return choice;
 }
 
+bool has_x_display() {
+  const char* x_display = std::getenv("DISPLAY");
+  return x_display != nullptr && *x_display != '\0';
+}
+
 std::string describe(const BackendChoice& choice) {
   return std::string(choice.backend == LinuxBackend::Wayland ? "Wayland" : "X11") + " (" +
          choice.reason + ")";

@@ -19,6 +19,9 @@ struct BackendChoice {
 // takes about a millisecond; nothing is kept open.
 const BackendChoice& choose_linux_backend();
 
+// Whether DISPLAY names an X server: on a Wayland desktop, Xwayland for its X windows.
+bool has_x_display();
+
 // "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording.
 std::string describe(const BackendChoice& choice);
 

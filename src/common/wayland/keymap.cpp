@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/unique_fd.h"
+#include "common/utf8.h"
 #include "common/wayland/connection.h"
 
 namespace common::wayland {
@@ -209,9 +210,10 @@ std::string describe_character(char32_t character) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
   std::string text = code;
   if (character < 0x20 || character == 0x7f) return text;
-  char utf8[8] = {};
-  if (xkb_keysym_to_utf8(xkb_utf32_to_keysym(character), utf8, sizeof utf8) <= 1) return text;
-  return text + " '" + utf8 + "'";
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return text;
+  text += " '";
+  common::utf8::append(text, character);
+  return text + "'";
 }
 
 }  // namespace common::wayland

@@ -1,7 +1,7 @@
 #pragma once
 // The platform components inkpress uses. Portable code reaches the system only through
-// these interfaces; each backend (x11, macos, none) implements them in its own folder,
-// and tests use an in-memory double.
+// these interfaces; each backend (linux, for X11 and Wayland; macos; none) implements them
+// in its own folder, and tests use an in-memory double.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/clock.h"
+#include "common/keyboard/keyboard.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -21,61 +23,11 @@ using common::fail;
 using common::MaybeError;
 using common::Result;
 
-// Keys that have a name of their own. ShortcutModifier is not reachable from a request: it is
-// the modifier of the system's paste shortcut (Command on macOS; Control on X11, or in a
-// terminal emulator the modifier of its paste chord, with which "v" stands for the chord's key),
-// pressed and released as one key.
-enum class NamedKey {
-  Return,
-  Tab,
-  Space,
-  Backspace,
-  ForwardDelete,
-  Escape,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  UpArrow,
-  DownArrow,
-  LeftArrow,
-  RightArrow,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  Shift,
-  Control,
-  Option,
-  Command,
-  ShortcutModifier,
-};
-
-// A key that types one character; the synthesizer finds it in the current keyboard layout.
-struct CharacterKey {
-  char32_t character;
-  bool operator==(const CharacterKey&) const = default;
-};
-
-using Key = std::variant<NamedKey, CharacterKey>;
-
-// Time source and sleeper. Every pause of the program goes through it, so tests can run on
-// virtual time. Implementations must be safe to use from several threads.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual void sleep_ms(std::uint64_t ms) = 0;
-  // Wall-clock time (may lie before the Unix epoch when the system clock is wrong).
-  virtual std::chrono::system_clock::time_point now() = 0;
-};
+// The keys and the clock are those of both programs (common/keyboard, common/clock.h).
+using common::CharacterKey;
+using common::Clock;
+using common::Key;
+using common::NamedKey;
 
 using common::RgbaImage;
 using common::SharedText;
@@ -105,19 +57,11 @@ class Clipboard {
 
 // Posts keyboard events to the frontmost application. It waits its per-event delay (20 ms)
 // through the Clock before every event it posts, remembers the keys it holds down, and
-// releases all of them when it is destroyed.
-class KeyboardSynthesizer {
- public:
-  virtual ~KeyboardSynthesizer() = default;
-  virtual MaybeError press(const Key& key) = 0;
-  virtual MaybeError release(const Key& key) = 0;
-  // Press, then release.
-  virtual MaybeError click(const Key& key) = 0;
-  // Whether the paste shortcut, pressed now, may paste the system's primary selection rather
-  // than the clipboard (X11 terminal emulators: Shift+Insert). A paste then offers its content
-  // on both (Platform::open_primary_selection).
-  virtual bool paste_shortcut_reads_primary() { return false; }
-};
+// releases all of them when it is destroyed. paste_shortcut_reads_primary says whether the
+// paste shortcut, pressed now, may paste the system's primary selection rather than the
+// clipboard (X11 terminal emulators: Shift+Insert); a paste then offers its content on both
+// (Platform::open_primary_selection).
+using KeyboardSynthesizer = common::Keyboard;
 
 // Held while a paste of ours goes from its clipboard write to the release of its shortcut, so
 // another of our processes in the same desktop session does not write the clipboard or press

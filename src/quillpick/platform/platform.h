@@ -1,7 +1,7 @@
 #pragma once
 // The operating-system services quillpick uses. Portable code reaches the system only through
-// these interfaces; each backend (x11, macos, none) implements them in its own folder, and the
-// tests use an in-memory double driven by virtual time.
+// these interfaces; each backend (linux, for X11 and Wayland; macos; none) implements them in
+// its own folder, and the tests use an in-memory double driven by virtual time.
 //
 // Backends create their connections lazily: a command that needs only the trust answer must
 // not pay for a pasteboard or accessibility connection.
@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/clock.h"
+#include "common/keyboard/keyboard.h"
 
 namespace quillpick {
 
@@ -29,6 +32,9 @@ struct SelectedTextQuery {
   Outcome outcome = Outcome::NoFocusedElement;
   std::int32_t error_code = 0;
   std::string text;
+  // The application answers but has no focused element to offer yet: it may still be building
+  // its accessible tree (it has just started), so asking again shortly may succeed.
+  bool not_ready = false;
 };
 
 // The selection the frontmost application holds itself, read without touching the clipboard or
@@ -46,6 +52,11 @@ class Accessibility {
   virtual bool is_trusted() = 0;
   // The same answer; when not trusted, asks the system to grant it (returns at once).
   virtual bool is_trusted_with_prompt() = 0;
+  // On a desktop that takes no synthesized input yet answers accessibility queries (a Wayland
+  // desktop without a virtual keyboard), the error for when the accessibility route finds
+  // nothing, naming what the desktop lacks: get-selection tries that route alone there. Nothing
+  // where not being trusted is a permission to grant.
+  virtual std::optional<std::string> accessibility_only_error() { return std::nullopt; }
   // The selected text of the system-wide focused element.
   virtual SelectedTextQuery focused_selected_text() = 0;
   // Asked only for applications that must never receive the copy shortcut (see
@@ -112,52 +123,20 @@ class Pasteboard {
   virtual ParsedUrl parse_url(std::string_view url) = 0;
 };
 
-// --- Keyboard -------------------------------------------------------------------------------
+// --- Keyboard and time ----------------------------------------------------------------------
 
-// Modifier flag bits as the macOS event system numbers them; only these four count as held.
-inline constexpr std::uint64_t kFlagShift = 0x20000;
-inline constexpr std::uint64_t kFlagControl = 0x40000;
-inline constexpr std::uint64_t kFlagOption = 0x80000;
-inline constexpr std::uint64_t kFlagCommand = 0x100000;
-inline constexpr std::uint64_t kHeldModifierMask = 0x1E0000;
+// Those of both programs (common/keyboard, common/clock.h). Time is read and spent in seconds
+// with fractions here (Clock::sleep_seconds, Clock::now_seconds).
+using common::Clock;
+using common::CopyShortcutResult;
+using common::Keyboard;
+using common::kFlagCommand;
+using common::kFlagControl;
+using common::kFlagOption;
+using common::kFlagShift;
+using common::kHeldModifierMask;
 
-class KeyEventSource {
- public:
-  virtual ~KeyEventSource() = default;
-};
-
-class KeyEvent {
- public:
-  virtual ~KeyEvent() = default;
-};
-
-class Keyboard {
- public:
-  virtual ~Keyboard() = default;
-  // Modifier keys held right now, as kFlag* bits.
-  virtual std::uint64_t modifier_flags() = 0;
-  // The key code that types `character` in the current layout (on macOS, failing that, in the
-  // ASCII-capable layout that Command shortcuts are matched against), or nothing.
-  virtual std::optional<std::uint16_t> key_code_for_character(char32_t character) = 0;
-  // May give nothing; the result is used without a test (a null source is passed on).
-  virtual std::unique_ptr<KeyEventSource> create_event_source() = 0;
-  // Nothing when the event cannot be made.
-  virtual std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
-                                                     bool key_down) = 0;
-  // Replaces every flag of the event. kFlagCommand means "the platform's shortcut modifier".
-  virtual void set_flags(KeyEvent& event, std::uint64_t flags) = 0;
-  virtual void post(KeyEvent& event) = 0;
-};
-
-// --- Time, threads, logging, rich text -------------------------------------------------------
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual void sleep_seconds(double seconds) = 0;
-  // Wall-clock seconds (any fixed origin); durations are differences of two readings.
-  virtual double now_seconds() = 0;
-};
+// --- Threads, logging, rich text -------------------------------------------------------------
 
 // A counting semaphore whose wait has a deadline measured on the platform's clock.
 class Semaphore {

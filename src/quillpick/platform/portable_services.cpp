@@ -54,16 +54,6 @@ void writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-void SystemClock::sleep_seconds(double seconds) {
-  if (!(seconds > 0)) return;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-double SystemClock::now_seconds() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(since_epoch).count();
-}
-
 std::shared_ptr<Semaphore> ThreadWorkQueue::make_semaphore() {
   return std::make_shared<ThreadSemaphore>();
 }
@@ -94,7 +84,7 @@ void ProcessSystemLog::log(std::string_view line) {
   const std::string text(line);
   ::syslog(LOG_NOTICE, "%s", text.c_str());
   std::string decorated =
-      decorateLogLine(SystemClock().now_seconds(), static_cast<long>(::getpid()), line);
+      decorateLogLine(common::SystemClock().now_seconds(), static_cast<long>(::getpid()), line);
   decorated += '\n';
   writeAll(STDERR_FILENO, decorated);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Services that every backend can share because they need nothing beyond POSIX and the C++
-// library: real time, a thread-backed work queue, the process log and the RTF converter.
+// library: a thread-backed work queue, the process log and the RTF converter.
 
 #include <cstdint>
 #include <functional>
@@ -13,13 +13,6 @@
 #include "quillpick/platform/platform.h"
 
 namespace quillpick {
-
-// Real time: sleeps the calling thread; reads the system's wall clock.
-class SystemClock final : public Clock {
- public:
-  void sleep_seconds(double seconds) override;
-  double now_seconds() override;
-};
 
 // Each work item runs on a detached thread of its own. A one-shot process submits at most two
 // reads, so a pool would only cost start-up time; a detached item that outlives its caller keeps

@@ -16,9 +16,12 @@
  *                      its own way
  *
  * Prints "ready" on stdout once the window is mapped and has the keyboard focus. NO_AT_BRIDGE=1
- * (read by GTK itself) starts it without the accessibility bridge. */
+ * (read by GTK itself) starts it without the accessibility bridge. SIGUSR1 puts the initial
+ * text and selection back, so a test can run many rounds against one window. */
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,6 +116,14 @@ static gboolean apply_selection(App* app) {
   /* The insertion mark goes to the end, as after a drag from START to END. */
   gtk_text_buffer_select_range(buffer, &end_iter, &start_iter);
   return TRUE;
+}
+
+static gboolean on_reset_signal(gpointer user_data) {
+  App* app = user_data;
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(app->view));
+  gtk_text_buffer_set_text(buffer, app->options.text != NULL ? app->options.text : "", -1);
+  apply_selection(app);
+  return G_SOURCE_CONTINUE;
 }
 
 static void print_ready_once(App* app) {
@@ -245,6 +256,7 @@ int main(int argc, char** argv) {
   if (!apply_selection(&app)) return 2;
   gtk_widget_grab_focus(app.view);
   dump_content(&app);
+  g_unix_signal_add(SIGUSR1, on_reset_signal, &app);
   gtk_widget_show_all(app.window);
   gtk_main();
   return 0;

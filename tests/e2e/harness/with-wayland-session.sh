@@ -14,7 +14,7 @@
 # Environment of the caller:
 #   E2E_COMPOSITOR=weston  a headless weston instead of sway: a compositor that offers neither
 #                 data control nor virtual keyboards, for the tests of the clear errors
-#   E2E_XWAYLAND=1  sway also runs Xwayland and CMD sees its DISPLAY
+#   E2E_XWAYLAND=1  sway also runs Xwayland and CMD sees its DISPLAY (and may connect to it)
 #   E2E_A11Y=1    the accessibility bus reports IsEnabled true before CMD starts
 #   E2E_XKB_LAYOUT  the seat keyboard's layout (default us), e.g. ru,us
 #   E2E_SEAT_KEYBOARD  the program that keeps a virtual keyboard on the seat (default
@@ -66,8 +66,9 @@ start_sway() {
     echo "focus_on_window_activation focus"
     if [[ "${E2E_XWAYLAND:-0}" == 1 ]]; then
       echo "xwayland enable"
-      # sway puts Xwayland's DISPLAY into the environment of what it starts.
-      echo "exec printenv DISPLAY > $compositor_runtime/x-display"
+      # sway puts Xwayland's DISPLAY into the environment of what it starts. Xwayland admits
+      # only its own user's clients: the tests' user is let in before DISPLAY is told.
+      echo "exec sh -c 'xhost +si:localuser:$(id -un) >/dev/null && printenv DISPLAY > $compositor_runtime/x-display'"
     else
       echo "xwayland disable"
     fi

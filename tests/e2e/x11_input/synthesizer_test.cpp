@@ -1,17 +1,25 @@
-// The synthesizer against a two-group layout (us, ru) in a private X session.
+// The XTest keyboard against a two-group layout (us, ru) in a private X session.
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include "common/clock.h"
+#include "common/x11/key_sender.h"
 #include "common/x11/keyboard.h"
-#include "inkpress/platform/system_clock.h"
-#include "inkpress/platform/x11/synthesizer.h"
 #include "peer.h"
 
 namespace {
 
 using namespace clipboard_test;
+
+common::Result<std::unique_ptr<common::Keyboard>> keyboard_on(common::x11::ConnectionShelf& shelf,
+                                                              common::Clock& clock) {
+  auto sender = common::x11::XTestKeySender::create(shelf);
+  if (!sender) return common::fail(sender.error());
+  return std::unique_ptr<common::Keyboard>(
+      new common::SenderKeyboard(std::move(sender).value(), clock));
+}
 
 class TwoGroupLayout : public testing::Test {
  protected:
@@ -38,15 +46,15 @@ class TwoGroupLayout : public testing::Test {
 // back to the group active when it presses a key, not the one active when it was created.
 TEST_F(TwoGroupLayout, KeysLeaveTheGroupTheUserSwitchedToMeanwhile) {
   ASSERT_TRUE(switch_to(0));
-  inkpress::SystemClock clock;
-  inkpress::x11::ConnectionShelf shelf;
-  auto synthesizer = inkpress::x11::XTestSynthesizer::create(clock, shelf);
+  common::SystemClock clock;
+  common::x11::ConnectionShelf shelf;
+  auto synthesizer = keyboard_on(shelf, clock);
   ASSERT_TRUE(synthesizer) << synthesizer.error();
 
   ASSERT_TRUE(switch_to(1));
   for (char32_t character : {U'\u0444', U'a'}) {  // one in the active group, one in the other
     SCOPED_TRACE(static_cast<unsigned>(character));
-    EXPECT_EQ((*synthesizer)->click(inkpress::CharacterKey{character}), std::nullopt);
+    EXPECT_EQ((*synthesizer)->click(common::CharacterKey{character}), std::nullopt);
     XSync(display_, False);
     EXPECT_EQ(common::x11::current_group(display_), 1);
   }
@@ -56,16 +64,16 @@ TEST_F(TwoGroupLayout, KeysLeaveTheGroupTheUserSwitchedToMeanwhile) {
 // request's time, not of the request that opened the connection.
 TEST_F(TwoGroupLayout, SynthesizerOnAKeptConnectionReadsTheLayoutAnew) {
   ASSERT_EQ(run({"setxkbmap", "-layout", "us"}).status, 0);
-  inkpress::SystemClock clock;
-  inkpress::x11::ConnectionShelf shelf;
-  const inkpress::Key cyrillic = inkpress::CharacterKey{U'\u0444'};
+  common::SystemClock clock;
+  common::x11::ConnectionShelf shelf;
+  const common::Key cyrillic = common::CharacterKey{U'\u0444'};
   {
-    auto first = inkpress::x11::XTestSynthesizer::create(clock, shelf);
+    auto first = keyboard_on(shelf, clock);
     ASSERT_TRUE(first) << first.error();
     EXPECT_NE((*first)->click(cyrillic), std::nullopt);  // not in a us-only layout
   }
   ASSERT_EQ(run({"setxkbmap", "-layout", "us,ru"}).status, 0);
-  auto second = inkpress::x11::XTestSynthesizer::create(clock, shelf);
+  auto second = keyboard_on(shelf, clock);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ((*second)->click(cyrillic), std::nullopt);
 }

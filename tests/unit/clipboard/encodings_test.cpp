@@ -94,7 +94,8 @@ TEST(Utf8, ValidatesWhatIsWellFormedOnly) {
   std::string out;
   common::utf8::append(out, U'\U0001F600');
   common::utf8::append(out, 0xD800);
-  EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD");
+  common::utf8::append(out, 0x110000);
+  EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
   out.clear();
   common::utf8::append_u00_escape(out, 0x1F);
   EXPECT_EQ(out, "\\u001f");

@@ -69,7 +69,9 @@ class RecordingPoster final : public KeyEventPoster {
 class RecordingClock final : public Clock {
  public:
   explicit RecordingClock(SystemRecord& record) : record_(record) {}
-  void sleep_ms(std::uint64_t ms) override { record_.sleeps.push_back(ms); }
+  void sleep(std::chrono::microseconds span) override {
+    record_.sleeps.push_back(static_cast<std::uint64_t>(span.count() / 1000));
+  }
   std::chrono::system_clock::time_point now() override { return {}; }
 
  private:

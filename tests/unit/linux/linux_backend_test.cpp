@@ -49,9 +49,12 @@ TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
   EXPECT_FALSE(common::linux_desktop::is_terminal_window_class("gedit", "Gedit"));
   EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("Alacritty", "Alacritty"));
   EXPECT_FALSE(common::linux_desktop::is_terminal_window_class("e2e_textwin", "E2e_textwin"));
+  // Keyed like a terminal: Control+V is not their paste.
+  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("gvim", "Gvim"));
 }
 
-// The WM_CLASS the real terminals of the end-to-end tests set, and the family each belongs to.
+// The WM_CLASS the real terminals (and other applications keyed like one) of the end-to-end
+// tests set, and the family each belongs to.
 TEST(WindowRoles, TerminalFamiliesOfTheTerminalsTriedForReal) {
   const struct {
     const char* instance;
@@ -60,7 +63,7 @@ TEST(WindowRoles, TerminalFamiliesOfTheTerminalsTriedForReal) {
   } cases[] = {
       {"xterm", "XTerm", "xterm"},          {"urxvt", "URxvt", "rxvt"},
       {"st-256color", "st-256color", "st"}, {"xfce4-terminal", "Xfce4-terminal", "vte"},
-      {"kitty", "kitty", "kitty"},
+      {"kitty", "kitty", "kitty"},          {"emacs", "Emacs", "emacs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.class_name);

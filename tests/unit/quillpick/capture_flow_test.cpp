@@ -41,6 +41,49 @@ TEST_F(GetSelection, NotTrustedAnswersPermissionErrorAndLooksNoFurther) {
   EXPECT_EQ(platform_.accessibility_queries(), 0);
 }
 
+// A desktop that takes no synthesized input (Wayland without a virtual keyboard) is asked
+// through accessibility alone: its selection when there is one, else the platform's error; the
+// keyboard and the pasteboard are never touched, whatever application is in front.
+TEST_F(GetSelection, WithoutSynthesizedInputOnlyAccessibilityIsTried) {
+  struct Case {
+    const char* name;
+    const char* frontmost;
+    SelectedTextQuery query;
+    const char* printed;
+  };
+  const std::vector<Case> cases = {
+      {"selection found", "org.example.editor", selection("picked"),
+       "{\"success\":true,\"text\":\"picked\",\"method\":\"accessibility\"}\n"},
+      {"selection found in a file manager", "file-manager", selection("a.txt"),
+       "{\"success\":true,\"text\":\"a.txt\",\"method\":\"accessibility\"}\n"},
+      {"nothing found", "org.example.editor", selection(""),
+       "{\"success\":false,\"error\":\"no virtual keyboard here\"}\n"},
+      {"no focused element",
+       "org.example.editor",
+       {SelectedTextQuery::Outcome::NoFocusedElement, 1, ""},
+       "{\"success\":false,\"error\":\"no virtual keyboard here\"}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.set_trusted(false);
+    platform.set_accessibility_only_error("no virtual keyboard here");
+    platform.set_frontmost(c.frontmost);
+    platform.set_selected_text_query(c.query);
+    platform.set_pasteboard(PasteboardContent{.text = "keep"});
+    platform.on_copy(CopyReaction{.content = {.text = "copied"}});
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(), c.printed);
+    EXPECT_EQ(platform.accessibility_queries(), 1);
+    EXPECT_THAT(platform.events(), IsEmpty());
+    const auto& lines = platform.log_lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], testing::logged("AXIsProcessTrusted: false"));
+    EXPECT_EQ(lines[2], testing::logged("Trying accessibility API..."));
+  }
+}
+
 TEST_F(GetSelection, AccessibilitySuccessPrintsTextOnlyAndLeavesPasteboardAlone) {
   platform_.set_selected_text_query(
       selection(" a/b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\n"));
@@ -114,6 +157,42 @@ TEST_F(GetSelection, FailedAccessibilityFallsBackToCopy) {
     EXPECT_EQ(lines[6], testing::logged("Starting CGEvent method..."));
     // 0.05 s before the clear, 0.15 s after the keystroke, 1.125 s before the copy route.
     EXPECT_EQ(lines.back(), testing::logged("SUCCESS via CGEvent in 0.200s (total: 1.325s)"));
+  }
+}
+
+// An application still building its accessible tree is asked again for a bounded time: a tree
+// that comes in time answers, one that never comes hands over to the copy route.
+TEST_F(GetSelection, AccessibilityNotReadyIsAskedAgainForABoundedTime) {
+  SelectedTextQuery not_ready{SelectedTextQuery::Outcome::NoFocusedElement, 3, ""};
+  not_ready.not_ready = true;
+  {
+    FakePlatform platform;
+    platform.queue_selected_text_queries({not_ready, not_ready});
+    platform.set_selected_text_query(selection("ready now"));
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(),
+              "{\"success\":true,\"text\":\"ready now\",\"method\":\"accessibility\"}\n");
+    EXPECT_EQ(platform.accessibility_queries(), 3);
+    EXPECT_THAT(platform.virtual_clock().sleeps(), ElementsAre(0.2, 0.2));
+  }
+  {
+    FakePlatform platform;
+    platform.set_selected_text_query(not_ready);
+    platform.stall("selected text", 0.25);  // each query takes its time
+    platform.on_copy(CopyReaction{.content = {.text = "copied"}});
+    testing::CapturedOutput out;
+    getSelection(platform, out.stream());
+    EXPECT_EQ(out.text(), "{\"success\":true,\"text\":\"copied\",\"method\":\"cgevent\"}\n");
+    // First failure at 0.25 s; asked again while less than 2 s have passed since then, each
+    // time after 0.2 s: five more times (the last one starts at 2.25 s).
+    EXPECT_EQ(platform.accessibility_queries(), 6);
+    const auto& lines = platform.log_lines();
+    EXPECT_THAT(lines,
+                ::testing::Contains(testing::logged(
+                    "Accessibility: Not ready (error: 3), asking again for 2.000s at most")));
+    EXPECT_THAT(lines, ::testing::Contains(testing::logged(
+                           "Accessibility: Could not get focused element (error: 3)")));
   }
 }
 

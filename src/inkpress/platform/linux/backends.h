@@ -8,6 +8,8 @@
 namespace inkpress {
 
 std::unique_ptr<Platform> make_x11_platform();
-std::unique_ptr<Platform> make_wayland_platform();
+// `xwayland`: the X11 backend on Xwayland's DISPLAY, for the X windows of the Wayland desktop;
+// nullptr when DISPLAY is not set.
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland);
 
 }  // namespace inkpress

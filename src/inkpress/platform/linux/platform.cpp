@@ -11,7 +11,10 @@ namespace inkpress {
 std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
   log_line("display backend: " + common::linux_desktop::describe(choice));
-  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) return make_wayland_platform();
+  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
+    return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
+                                                                        : nullptr);
+  }
   return make_x11_platform();
 }
 

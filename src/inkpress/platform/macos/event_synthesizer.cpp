@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "inkpress/keys.h"
 
@@ -13,8 +14,6 @@ constexpr const char* kPressFailed =
     "simulating input failed: (failed creating event to press the key)";
 constexpr const char* kReleaseFailed =
     "simulating input failed: (failed creating event to release the key)";
-
-constexpr std::uint16_t kCommandKeyCode = 0x37;
 
 std::u16string utf16_of(char32_t character) {
   if (character < 0x10000) return std::u16string(1, static_cast<char16_t>(character));
@@ -41,18 +40,16 @@ std::string describe_character(char32_t character) {
 }  // namespace
 
 std::uint64_t modifier_flag_of(std::uint16_t key_code) {
-  switch (key_code) {
-    case 0x38:
-      return kEventFlagShift;
-    case 0x3B:
-      return kEventFlagControl;
-    case 0x3A:
-      return kEventFlagOption;
-    case kCommandKeyCode:
-      return kEventFlagCommand;
-    default:
-      return 0;
+  constexpr std::pair<NamedKey, std::uint64_t> kModifiers[] = {
+      {NamedKey::Shift, kEventFlagShift},
+      {NamedKey::Control, kEventFlagControl},
+      {NamedKey::Option, kEventFlagOption},
+      {NamedKey::Command, kEventFlagCommand},
+  };
+  for (const auto& [key, flag] : kModifiers) {
+    if (mac_virtual_key_code(key) == key_code) return flag;
   }
+  return 0;
 }
 
 std::optional<LayoutKey> find_key_typing(char32_t character, const TypedByKey& typed_by) {

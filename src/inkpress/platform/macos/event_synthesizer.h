@@ -15,16 +15,15 @@
 
 namespace inkpress::mac {
 
-// Modifier bits of a keyboard event, numbered as CoreGraphics numbers them (CGEventFlags).
-inline constexpr std::uint64_t kEventFlagShift = 0x20000;
-inline constexpr std::uint64_t kEventFlagControl = 0x40000;
-inline constexpr std::uint64_t kEventFlagOption = 0x80000;
-inline constexpr std::uint64_t kEventFlagCommand = 0x100000;
-inline constexpr std::uint64_t kEventModifierFlags =
-    kEventFlagShift | kEventFlagControl | kEventFlagOption | kEventFlagCommand;
+// Modifier bits of a keyboard event: the common ones, numbered as CoreGraphics numbers them.
+inline constexpr std::uint64_t kEventFlagShift = common::kFlagShift;
+inline constexpr std::uint64_t kEventFlagControl = common::kFlagControl;
+inline constexpr std::uint64_t kEventFlagOption = common::kFlagOption;
+inline constexpr std::uint64_t kEventFlagCommand = common::kFlagCommand;
+inline constexpr std::uint64_t kEventModifierFlags = common::kHeldModifierMask;
 
 // The wait before every event posted.
-inline constexpr std::uint64_t kPerEventDelayMs = 20;
+inline constexpr std::uint64_t kPerEventDelayMs = common::kKeyEventDelayMs;
 
 // The modifier flag that holding the key sets, or 0 for a key that is no modifier.
 std::uint64_t modifier_flag_of(std::uint16_t key_code);
@@ -50,8 +49,7 @@ enum class KeyboardLayout {
   AsciiCapable,  // the one the system matches Command shortcuts against
 };
 
-// The V key's position on an ANSI keyboard, whatever the layout types with it.
-inline constexpr std::uint16_t kAnsiVKeyCode = 0x09;
+inline constexpr std::uint16_t kAnsiVKeyCode = common::kMacKeyCodeV;
 
 // The system side of the synthesizer.
 class KeyEventPoster {
@@ -75,6 +73,9 @@ class EventSynthesizer final : public KeyboardSynthesizer {
   MaybeError press(const Key& key) override;
   MaybeError release(const Key& key) override;
   MaybeError click(const Key& key) override;
+  // The modifier keys this synthesizer holds (inkpress asks the system for no others).
+  std::uint64_t held_modifiers() override { return held_modifier_flags(); }
+  common::CopyShortcutResult send_copy_shortcut() override { return copy_with(NamedKey::Command); }
 
  private:
   // A character is looked up in the current layout. While Command is held the key is a

@@ -16,7 +16,6 @@
 
 #include "inkpress/platform/macos/event_synthesizer.h"
 #include "inkpress/platform/platform.h"
-#include "inkpress/platform/system_clock.h"
 
 namespace inkpress {
 namespace {
@@ -278,7 +277,7 @@ class MacPlatform final : public Platform {
   Clock& clock() override { return clock_; }
 
  private:
-  SystemClock clock_;
+  common::SystemClock clock_;
 };
 
 }  // namespace

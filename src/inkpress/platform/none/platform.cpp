@@ -1,6 +1,5 @@
 // Backend for systems without a supported desktop: every component fails to open.
 #include "inkpress/platform/platform.h"
-#include "inkpress/platform/system_clock.h"
 
 namespace inkpress {
 namespace {
@@ -16,7 +15,7 @@ class NoPlatform final : public Platform {
   Clock& clock() override { return clock_; }
 
  private:
-  SystemClock clock_;
+  common::SystemClock clock_;
 };
 
 }  // namespace

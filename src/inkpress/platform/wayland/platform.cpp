@@ -4,13 +4,15 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
+#include "common/wayland/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/linux/clipboard_handle.h"
-#include "inkpress/platform/system_clock.h"
-#include "inkpress/platform/wayland/synthesizer.h"
+#include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
 namespace {
@@ -20,11 +22,14 @@ using WaylandSelection = common::wayland::Clipboard;
 // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
 using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
 
-class WaylandPlatform final : public Platform {
+class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
+  explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
+
   // A Wayland selection dies with its owner: what inkpress put on the clipboard goes to the
   // keeper so that it stays pasteable after stdin closes and the process ends.
   void before_exit() override {
+    if (xwayland_) xwayland_->before_exit();
     if (!clipboard_used_) return;
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return;
@@ -41,31 +46,50 @@ class WaylandPlatform final : public Platform {
     return std::unique_ptr<Clipboard>(new WaylandClipboardHandle(*clipboard.value()));
   }
 
+  // PRIMARY of Xwayland, which X terminals paste with their family's chord.
+  Result<std::unique_ptr<Clipboard>> open_primary_selection() override {
+    if (!xwayland_) return fail("this Wayland desktop runs no Xwayland (DISPLAY is not set)");
+    return xwayland_->open_primary_selection();
+  }
+
   // One virtual keyboard serves every request; a new one is made only when the compositor
   // went away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
+    if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
       auto created = common::wayland::VirtualKeyboard::create();
       if (!created) return fail(created.error());
       keyboard_ = std::move(*created);
     }
-    return std::unique_ptr<KeyboardSynthesizer>(
-        new wayland::VirtualKeyboardSynthesizer(keyboard_, clock_));
+    return std::unique_ptr<KeyboardSynthesizer>(new common::SenderKeyboard(
+        std::make_unique<common::wayland::VirtualKeySender>(keyboard_), clock_));
   }
 
   Clock& clock() override { return clock_; }
 
  private:
-  SystemClock clock_;
+  // An X terminal in front (Xwayland's active window, told by its WM_CLASS) pastes only with
+  // its family's chord, which reads PRIMARY: X input sends it there as on an X11 desktop, since
+  // a Wayland keyboard would send Control+V, which such terminals take for "insert the next
+  // key literally". The X synthesizer is asked because its paste chord follows the same table.
+  std::optional<std::unique_ptr<KeyboardSynthesizer>> xwayland_terminal_synthesizer() {
+    if (!xwayland_) return std::nullopt;
+    auto synthesizer = xwayland_->create_synthesizer();
+    if (!synthesizer || !(*synthesizer)->paste_shortcut_reads_primary()) return std::nullopt;
+    return std::move(synthesizer).value();
+  }
+
+  std::unique_ptr<Platform> xwayland_;
+  common::SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
   std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform() {
-  return std::make_unique<WaylandPlatform>();
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
+  return std::make_unique<WaylandPlatform>(std::move(xwayland));
 }
 
 }  // namespace inkpress

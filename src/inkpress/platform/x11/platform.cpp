@@ -4,15 +4,13 @@
 #include "inkpress/protocol.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "common/process.h"
-#include "common/session/session_lock.h"
 #include "common/x11/clipboard.h"
+#include "common/x11/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/linux/clipboard_handle.h"
-#include "inkpress/platform/system_clock.h"
-#include "inkpress/platform/x11/synthesizer.h"
+#include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
 namespace {
@@ -20,23 +18,11 @@ namespace {
 using SelectionClipboard = common::x11::Clipboard;
 using common::x11::Selection;
 
-// Long enough for another of our processes to finish a copy against a slow clipboard owner;
-// after it the paste goes ahead unlocked rather than not at all.
-constexpr std::chrono::milliseconds kSessionLockWait{3000};
-
-class HeldSessionLock final : public SessionLock {
- public:
-  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
-
- private:
-  common::SessionLock lock_;
-};
-
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
 using X11ClipboardHandle = linux_desktop::ClipboardHandle<SelectionClipboard>;
 
-class X11Platform final : public Platform {
+class X11Platform final : public linux_desktop::LinuxPlatform {
  public:
   // What inkpress put on the clipboard must stay pasteable after stdin closes and the
   // process ends: the selection dies with its owner on X11 unless someone keeps it.
@@ -57,19 +43,13 @@ class X11Platform final : public Platform {
   }
 
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
-    return x11::XTestSynthesizer::create(clock_, synthesizer_connections_);
+    auto sender = common::x11::XTestKeySender::create(synthesizer_connections_);
+    if (!sender) return fail(sender.error());
+    return std::unique_ptr<KeyboardSynthesizer>(
+        new common::SenderKeyboard(std::move(sender).value(), clock_));
   }
 
   Clock& clock() override { return clock_; }
-
-  std::unique_ptr<SessionLock> lock_session() override {
-    const char* display = std::getenv("DISPLAY");
-    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
-    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
-      log_line("WARNING: another process kept the session's paste lock; pasting without it");
-    }
-    return std::make_unique<HeldSessionLock>(std::move(lock));
-  }
 
  private:
   static Result<std::unique_ptr<Clipboard>> open(Selection selection, std::atomic<bool>& used) {
@@ -88,8 +68,8 @@ class X11Platform final : public Platform {
     }
   }
 
-  SystemClock clock_;
-  x11::ConnectionShelf synthesizer_connections_;
+  common::SystemClock clock_;
+  common::x11::ConnectionShelf synthesizer_connections_;
   std::atomic<bool> clipboard_used_{false};
   std::atomic<bool> primary_used_{false};
 };

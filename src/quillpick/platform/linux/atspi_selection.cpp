@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillpick/platform/linux/accessible_text.h"
 #include "quillpick/platform/linux/atspi_focus_search.h"
 #include "quillpick/platform/linux/atspi_session_bus.h"
 
@@ -202,15 +203,25 @@ Step<AccessiblePtr> application_with_active_window(AtspiAccessible* desktop, Cal
   return {nullptr, kAtspiNoApplication};
 }
 
-// Frees the array of a collection query (it owns a reference to each element) but the first.
-AccessiblePtr take_first_match(GArray* matches) {
+// Some toolkits leave the focused state on a container that had the focus before (an office
+// suite's panel around its document): with the element that has the focus now after it, deeper.
+constexpr gint kFocusedMatchLimit = 8;
+
+// The focused element among a collection query's matches (in document order): the deepest one
+// with a text, else the first. Frees the array, which owns a reference to each match.
+AccessiblePtr take_focused_match(GArray* matches) {
   AccessiblePtr first;
+  AccessiblePtr last_with_text;
   for (guint index = 0; index < matches->len; ++index) {
     AccessiblePtr match(g_array_index(matches, AtspiAccessible*, index));
-    if (!first && match) first = std::move(match);
+    if (!match) continue;
+    if (Ref<AtspiText> text{atspi_accessible_get_text_iface(match.get())}) {
+      last_with_text = add_ref(match.get());
+    }
+    if (!first) first = std::move(match);
   }
   g_array_free(matches, TRUE);
-  return first;
+  return last_with_text ? std::move(last_with_text) : std::move(first);
 }
 
 // The focused descendant through the Collection interface: one round trip however big the
@@ -227,52 +238,65 @@ Step<AccessiblePtr> focused_by_collection(AtspiAccessible* window, CallWatch& wa
       ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
   GError* error = nullptr;
   watch.start();
-  GArray* matches = atspi_collection_get_matches(
-      collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+  GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                 ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                 kFocusedMatchLimit, TRUE, &error);
   if (matches == nullptr || error != nullptr) {
-    if (matches != nullptr) take_first_match(matches);
+    if (matches != nullptr) take_focused_match(matches);
     std::int32_t code = watch.failure(&error);
     supported = code == kAtspiCallTimedOut;  // a walk would only time out again
     return {nullptr, code};
   }
-  AccessiblePtr found = take_first_match(matches);
+  AccessiblePtr found = take_focused_match(matches);
   if (!found) return {nullptr, kAtspiNoFocusedElement};
   return {std::move(found), 0};
 }
 
 // Breadth-first search for the focused element, for toolkits without Collection. Bounded in
-// elements and in time; hidden subtrees and huge containers are skipped.
+// elements and in time; hidden subtrees and huge containers are skipped. Some toolkits mark
+// several elements focused (a KDE editor: panes around the text, a tab, a menu area, the text
+// itself): a focused element without a text is kept only in case no focused element with one
+// turns up.
 Step<AccessiblePtr> focused_by_walk(AtspiAccessible* window, CallWatch& watch) {
   auto deadline = SteadyClock::now() + watch.timeout() * 4;
   std::deque<AccessiblePtr> queue;
   queue.push_back(add_ref(window));
+  AccessiblePtr focused_without_text;
+  auto not_found = [&](std::int32_t code) -> Step<AccessiblePtr> {
+    if (focused_without_text) return {std::move(focused_without_text), 0};
+    return {nullptr, code};
+  };
   for (int visited = 0; !queue.empty() && visited < kWalkElementLimit; ++visited) {
-    if (SteadyClock::now() >= deadline) return {nullptr, kAtspiCallTimedOut};
+    if (SteadyClock::now() >= deadline) return not_found(kAtspiCallTimedOut);
     AccessiblePtr element = std::move(queue.front());
     queue.pop_front();
     watch.start();
     Ref<AtspiStateSet> states(atspi_accessible_get_state_set(element.get()));
-    if (!states) return {nullptr, watch.failure(nullptr)};
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
-      return {std::move(element), 0};
-    }
+    if (!states) return not_found(watch.failure(nullptr));
     bool descend = element.get() == window ||
                    (atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
                     !atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS));
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+      if (Ref<AtspiText> text{atspi_accessible_get_text_iface(element.get())}) {
+        return {std::move(element), 0};
+      }
+      if (!focused_without_text) focused_without_text = add_ref(element.get());
+      descend = true;
+    }
     if (!descend) continue;
     GError* error = nullptr;
     watch.start();
     gint count = atspi_accessible_get_child_count(element.get(), &error);
     if (error != nullptr) {
-      if (watch.failure(&error) == kAtspiCallTimedOut) return {nullptr, kAtspiCallTimedOut};
+      if (watch.failure(&error) == kAtspiCallTimedOut) return not_found(kAtspiCallTimedOut);
       continue;
     }
     if (count > kWalkChildLimit) continue;
     auto children = children_of(element.get(), watch);
-    if (!children.ok()) return {nullptr, children.error};
+    if (!children.ok()) return not_found(children.error);
     for (auto& child : children.value) queue.push_back(std::move(child));
   }
-  return {nullptr, kAtspiNoFocusedElement};
+  return not_found(kAtspiNoFocusedElement);
 }
 
 Step<AccessiblePtr> focused_in_window(AtspiAccessible* window, CallWatch& watch,
@@ -311,41 +335,274 @@ SelectedTextQuery text_of(std::string text) {
   return query;
 }
 
-// The element's first selection, in character offsets, and the characters between them.
-SelectedTextQuery read_selected_text(AtspiAccessible* element, CallWatch& watch) {
+// An accessible object as the text assembly sees it. Calls share the query's watch; the code of
+// the first one that fails is kept for the answer.
+class AtspiTextObject final : public TextObject {
+ public:
+  AtspiTextObject(AccessiblePtr accessible, CallWatch& watch, std::int32_t& first_error)
+      : accessible_(std::move(accessible)),
+        watch_(watch),
+        first_error_(first_error),
+        text_(atspi_accessible_get_text_iface(accessible_.get())) {}
+
+  bool has_text() override { return static_cast<bool>(text_); }
+
+  std::optional<int> character_count() override {
+    GError* error = nullptr;
+    watch_.start();
+    gint count = atspi_text_get_character_count(text_.get(), &error);
+    if (error != nullptr || count < 0) return failure(&error);
+    return count;
+  }
+
+  std::optional<std::string> characters(CharacterRange range) override {
+    GError* error = nullptr;
+    watch_.start();
+    gchar* characters = atspi_text_get_text(text_.get(), range.start, range.end, &error);
+    if (error != nullptr || characters == nullptr) {
+      g_free(characters);
+      return failure(&error);
+    }
+    std::string text(characters);
+    g_free(characters);
+    return text;
+  }
+
+  std::optional<CharacterRange> selection() override {
+    GError* error = nullptr;
+    watch_.start();
+    gint selections = atspi_text_get_n_selections(text_.get(), &error);
+    if (error != nullptr || selections < 0) return failure(&error);
+    if (selections == 0) return CharacterRange{};
+    watch_.start();
+    AtspiRange* range = atspi_text_get_selection(text_.get(), 0, &error);
+    if (error != nullptr || range == nullptr) {
+      g_free(range);
+      return failure(&error);
+    }
+    CharacterRange selected{std::min(range->start_offset, range->end_offset),
+                            std::max(range->start_offset, range->end_offset)};
+    g_free(range);
+    if (selected.start < 0) return CharacterRange{};
+    return selected;
+  }
+
+  // Web toolkits mark the text they generate (list markers, CSS content) "auto-generated".
+  int generated_text_end(int offset) override {
+    GError* error = nullptr;
+    gint run_start = 0;
+    gint run_end = 0;
+    watch_.start();
+    GHashTable* attributes =
+        atspi_text_get_attribute_run(text_.get(), offset, FALSE, &run_start, &run_end, &error);
+    if (error != nullptr) g_clear_error(&error);
+    if (attributes == nullptr) return offset;
+    auto* generated = static_cast<const char*>(g_hash_table_lookup(attributes, "auto-generated"));
+    const bool skip = generated != nullptr && std::string(generated) == "true" &&
+                      run_start <= offset && run_end > offset;
+    g_hash_table_unref(attributes);
+    return skip ? run_end : offset;
+  }
+
+  std::unique_ptr<TextObject> embedded_at(int offset) override {
+    AccessiblePtr object = hyperlink_object_at(offset);
+    if (!object && first_error_ == 0) object = child_for_embedded_character(offset);
+    if (!object) return nullptr;
+    return std::make_unique<AtspiTextObject>(std::move(object), watch_, first_error_);
+  }
+
+  bool is_block() override {
+    if (auto display = display_attribute()) return display->rfind("inline", 0) != 0;
+    GError* error = nullptr;
+    watch_.start();
+    AtspiRole role = atspi_accessible_get_role(accessible_.get(), &error);
+    if (error != nullptr) {
+      g_clear_error(&error);
+      return false;
+    }
+    return is_block_role(role);
+  }
+
+  AtspiAccessible* accessible() const { return accessible_.get(); }
+
+ private:
+  std::nullopt_t failure(GError** error) {
+    std::int32_t code = watch_.failure(error);
+    if (first_error_ == 0) first_error_ = code;
+    return std::nullopt;
+  }
+
+  // The object of the hyperlink that starts at `offset` (web toolkits give every embedded
+  // object one, links or not).
+  AccessiblePtr hyperlink_object_at(int offset) {
+    Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(accessible_.get()));
+    if (!hypertext) return nullptr;
+    GError* error = nullptr;
+    watch_.start();
+    gint index = atspi_hypertext_get_link_index(hypertext.get(), offset, &error);
+    if (error != nullptr) return failed_object(&error);
+    if (index < 0) return nullptr;
+    watch_.start();
+    Ref<AtspiHyperlink> link(atspi_hypertext_get_link(hypertext.get(), index, &error));
+    if (error != nullptr || !link) return failed_object(&error);
+    watch_.start();
+    AccessiblePtr object(atspi_hyperlink_get_object(link.get(), 0, &error));
+    if (error != nullptr) return failed_object(&error);
+    return object;
+  }
+
+  // Without hyperlinks: the n-th embedded character stands for the n-th child.
+  AccessiblePtr child_for_embedded_character(int offset) {
+    auto before = characters({0, offset});
+    if (!before) return nullptr;
+    int index = 0;
+    for (std::size_t at = before->find(kEmbeddedObjectCharacter); at != std::string::npos;
+         at = before->find(kEmbeddedObjectCharacter, at + 1)) {
+      ++index;
+    }
+    GError* error = nullptr;
+    watch_.start();
+    AccessiblePtr child(atspi_accessible_get_child_at_index(accessible_.get(), index, &error));
+    if (error != nullptr) return failed_object(&error);
+    return child;
+  }
+
+  AccessiblePtr failed_object(GError** error) {
+    failure(error);
+    return nullptr;
+  }
+
+  // The CSS display of a web toolkit's element ("block", "inline", "list-item"...).
+  std::optional<std::string> display_attribute() {
+    GError* error = nullptr;
+    watch_.start();
+    GHashTable* attributes = atspi_accessible_get_attributes(accessible_.get(), &error);
+    if (error != nullptr) g_clear_error(&error);
+    if (attributes == nullptr) return std::nullopt;
+    std::optional<std::string> display;
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "display"))) {
+      display = value;
+    }
+    g_hash_table_unref(attributes);
+    return display;
+  }
+
+  static bool is_block_role(AtspiRole role) {
+    switch (role) {
+      case ATSPI_ROLE_PARAGRAPH:
+      case ATSPI_ROLE_HEADING:
+      case ATSPI_ROLE_LIST:
+      case ATSPI_ROLE_LIST_ITEM:
+      case ATSPI_ROLE_SECTION:
+      case ATSPI_ROLE_BLOCK_QUOTE:
+      case ATSPI_ROLE_TABLE:
+      case ATSPI_ROLE_TABLE_ROW:
+      case ATSPI_ROLE_FORM:
+      case ATSPI_ROLE_ARTICLE:
+      case ATSPI_ROLE_HEADER:
+      case ATSPI_ROLE_FOOTER:
+      case ATSPI_ROLE_CAPTION:
+      case ATSPI_ROLE_FOOTNOTE:
+      case ATSPI_ROLE_DOCUMENT_FRAME:
+      case ATSPI_ROLE_DOCUMENT_TEXT:
+      case ATSPI_ROLE_DOCUMENT_WEB:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  AccessiblePtr accessible_;
+  CallWatch& watch_;
+  std::int32_t& first_error_;
+  Ref<AtspiText> text_;
+};
+
+AtspiRole role_of(AtspiAccessible* accessible) {
+  GError* error = nullptr;
+  AtspiRole role = atspi_accessible_get_role(accessible, &error);
+  if (error != nullptr) {
+    g_clear_error(&error);
+    return ATSPI_ROLE_INVALID;
+  }
+  return role;
+}
+
+// A table's cells (and what else holds paragraphs without a text of its own) are this many
+// levels below the document at most.
+constexpr int kParagraphNestingLimit = 4;
+
+// The objects with a text below `container`, in document order, descending into those without
+// one (a table, its rows and cells). False when a call failed or the document is too big.
+bool collect_paragraphs(AtspiAccessible* container, int depth, CallWatch& watch,
+                        std::int32_t& first_error,
+                        std::vector<std::unique_ptr<TextObject>>& paragraphs) {
+  GError* error = nullptr;
   watch.start();
-  Ref<AtspiText> text(atspi_accessible_get_text_iface(element));
-  if (!text) {
+  gint count = atspi_accessible_get_child_count(container, &error);
+  if (error != nullptr || count < 0 || count > kWalkChildLimit) {
+    g_clear_error(&error);
+    return false;
+  }
+  auto children = children_of(container, watch);
+  if (!children.ok()) return false;
+  for (auto& child : children.value) {
+    auto paragraph = std::make_unique<AtspiTextObject>(std::move(child), watch, first_error);
+    if (paragraph->has_text()) {
+      paragraphs.push_back(std::move(paragraph));
+      if (paragraphs.size() > static_cast<std::size_t>(kWalkChildLimit)) return false;
+    } else if (depth < kParagraphNestingLimit &&
+               !collect_paragraphs(paragraph->accessible(), depth + 1, watch, first_error,
+                                   paragraphs)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Office documents make each paragraph an object of its own, under a parent without a text:
+// a selection over several paragraphs is a selection in each of them. Those paragraphs (with
+// those of tables among them), in document order; nothing when the focused element is not
+// such a paragraph, or its document is too big to read whole (the visible part is not the
+// selection).
+std::optional<std::vector<std::unique_ptr<TextObject>>> document_paragraphs(
+    AtspiAccessible* focused, CallWatch& watch, std::int32_t& first_error) {
+  AtspiRole role = role_of(focused);
+  if (role != ATSPI_ROLE_PARAGRAPH && role != ATSPI_ROLE_HEADING) return std::nullopt;
+  GError* error = nullptr;
+  watch.start();
+  AccessiblePtr parent(atspi_accessible_get_parent(focused, &error));
+  if (error != nullptr) g_clear_error(&error);
+  if (!parent) return std::nullopt;
+  Ref<AtspiText> parent_text(atspi_accessible_get_text_iface(parent.get()));
+  if (parent_text) return std::nullopt;  // a web toolkit's paragraph: the parent's text has it
+  std::vector<std::unique_ptr<TextObject>> paragraphs;
+  if (!collect_paragraphs(parent.get(), 0, watch, first_error, paragraphs)) return std::nullopt;
+  return paragraphs;
+}
+
+// The focused element's selection, completed from the objects embedded in it and, in an office
+// document, from every paragraph it covers. A text that cannot be completed is no text: an
+// answer with an object replacement character in it would be wrong without anyone noticing.
+SelectedTextQuery read_selected_text(AtspiAccessible* element, CallWatch& watch) {
+  std::int32_t first_error = 0;
+  watch.start();
+  AtspiTextObject focused(add_ref(element), watch, first_error);
+  if (!focused.has_text()) {
     std::int32_t code = watch.failure(nullptr);
     return failed(Outcome::NoSelectedText,
                   code == kAtspiCallTimedOut ? code : kAtspiNoTextInterface);
   }
-  GError* error = nullptr;
-  watch.start();
-  gint selections = atspi_text_get_n_selections(text.get(), &error);
-  if (error != nullptr || selections < 0) {
-    return failed(Outcome::NoSelectedText, watch.failure(&error));
+  std::optional<std::string> selected;
+  if (auto paragraphs = document_paragraphs(element, watch, first_error)) {
+    selected = selected_text_across(*paragraphs);
+  } else {
+    selected = selected_text(focused);
   }
-  if (selections == 0) return text_of("");
-  watch.start();
-  AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
-  if (error != nullptr || range == nullptr) {
-    g_free(range);
-    return failed(Outcome::NoSelectedText, watch.failure(&error));
+  if (!selected || has_embedded_object(*selected)) {
+    return failed(Outcome::NoSelectedText, first_error != 0 ? first_error : kAtspiIncompleteText);
   }
-  gint start = std::min(range->start_offset, range->end_offset);
-  gint end = std::max(range->start_offset, range->end_offset);
-  g_free(range);
-  if (start < 0 || start == end) return text_of("");
-  watch.start();
-  gchar* characters = atspi_text_get_text(text.get(), start, end, &error);
-  if (error != nullptr || characters == nullptr) {
-    g_free(characters);
-    return failed(Outcome::NoSelectedText, watch.failure(&error));
-  }
-  std::string selected(characters);
-  g_free(characters);
-  return text_of(std::move(selected));
+  return text_of(std::move(*selected));
 }
 
 SelectedTextQuery query_connected(std::optional<int> frontmost_pid, CallWatch& watch,

@@ -33,6 +33,8 @@ namespace quillpick::linux_desktop {
 //   6     either             any other D-Bus or AT-SPI failure, with the same split
 //   7     NoFocusedElement   the program's accessibility module (libquillpick-session.so,
 //                            beside the program) is missing or cannot be loaded
+//   8     NoSelectedText     the selected text holds an embedded object (U+FFFC: a link, a
+//                            paragraph, an image) whose own text could not be reached
 //
 // An empty selection is not an error: Outcome::Text with an empty text and code 0.
 inline constexpr std::int32_t kAtspiNoAccessibilityBus = 1;
@@ -42,6 +44,7 @@ inline constexpr std::int32_t kAtspiNoTextInterface = 4;
 inline constexpr std::int32_t kAtspiCallTimedOut = 5;
 inline constexpr std::int32_t kAtspiCallFailed = 6;
 inline constexpr std::int32_t kAtspiSessionModuleMissing = 7;
+inline constexpr std::int32_t kAtspiIncompleteText = 8;
 
 // A hung application must not stall the route: each call to it gives up after this long.
 inline constexpr std::chrono::milliseconds kAtspiCallTimeout{250};
@@ -49,7 +52,9 @@ inline constexpr std::chrono::milliseconds kAtspiCallTimeout{250};
 // Reads the selected text of the focused element of the application whose process is
 // frontmost_pid (the _NET_WM_PID of the active window). Without a pid, the application that
 // has an active window is used. The text is returned exactly as the application reports it
-// (not trimmed, line breaks kept). Only the first selection of an element with several counts.
+// (not trimmed, line breaks kept), with each embedded object's text in place of its U+FFFC; in
+// an office document, from every paragraph the selection covers. Only the first selection of
+// an element with several counts.
 SelectedTextQuery query_focused_selection(
     std::optional<int> frontmost_pid, std::chrono::milliseconds call_timeout = kAtspiCallTimeout);
 

@@ -102,6 +102,10 @@ SelectedTextQuery query_focused_selection(std::optional<int> frontmost_pid,
   query.error_code = result.error_code;
   if (result.text != nullptr) query.text.assign(result.text, result.text_length);
   module->free(result.text);
+  // An application that answers without a focused element may still be building its tree.
+  // One whose calls time out is not asked again: a hung application must not stall the route.
+  query.not_ready = query.outcome == SelectedTextQuery::Outcome::NoFocusedElement &&
+                    query.error_code == kAtspiNoFocusedElement;
   return query;
 }
 

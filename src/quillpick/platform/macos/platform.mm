@@ -12,6 +12,7 @@
 #include <dispatch/dispatch.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
 
 namespace quillpick {
@@ -265,7 +267,7 @@ class MacPasteboard final : public Pasteboard {
 
 // --- Keyboard -----------------------------------------------------------------------------------
 
-class MacKeyEventSource final : public KeyEventSource {
+class MacKeyEventSource final : public mac::KeyEventSource {
  public:
   explicit MacKeyEventSource(CGEventSourceRef source) : source_(source) {}
   MacKeyEventSource(const MacKeyEventSource&) = delete;
@@ -277,7 +279,7 @@ class MacKeyEventSource final : public KeyEventSource {
   CGEventSourceRef source_;
 };
 
-class MacKeyEvent final : public KeyEvent {
+class MacKeyEvent final : public mac::KeyEvent {
  public:
   explicit MacKeyEvent(CGEventRef event) : event_(event) {}
   MacKeyEvent(const MacKeyEvent&) = delete;
@@ -357,7 +359,7 @@ std::optional<std::uint16_t> key_in_layout(bool ascii_capable, const std::vector
   return found;
 }
 
-class MacKeyboard final : public Keyboard {
+class MacKeyEvents final : public mac::KeyEvents {
  public:
   std::uint64_t modifier_flags() override {
     @autoreleasepool {
@@ -376,14 +378,14 @@ class MacKeyboard final : public Keyboard {
     return key_in_layout(true, wanted);
   }
 
-  std::unique_ptr<KeyEventSource> create_event_source() override {
+  std::unique_ptr<mac::KeyEventSource> create_event_source() override {
     CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStateHIDSystemState);
     if (source == nullptr) return nullptr;
     return std::make_unique<MacKeyEventSource>(source);
   }
 
-  std::unique_ptr<KeyEvent> create_key_event(KeyEventSource* source, std::uint16_t key_code,
-                                             bool key_down) override {
+  std::unique_ptr<mac::KeyEvent> create_key_event(mac::KeyEventSource* source,
+                                                  std::uint16_t key_code, bool key_down) override {
     // A missing source is passed on as a null source, which the system accepts.
     auto* mac_source = dynamic_cast<MacKeyEventSource*>(source);
     CGEventRef event = CGEventCreateKeyboardEvent(
@@ -392,11 +394,11 @@ class MacKeyboard final : public Keyboard {
     return std::make_unique<MacKeyEvent>(event);
   }
 
-  void set_flags(KeyEvent& event, std::uint64_t flags) override {
+  void set_flags(mac::KeyEvent& event, std::uint64_t flags) override {
     CGEventSetFlags(static_cast<MacKeyEvent&>(event).get(), to_event_flags(flags));
   }
 
-  void post(KeyEvent& event) override {
+  void post(mac::KeyEvent& event) override {
     CGEventPost(kCGHIDEventTap, static_cast<MacKeyEvent&>(event).get());
   }
 };
@@ -405,12 +407,14 @@ class MacKeyboard final : public Keyboard {
 
 class MacClock final : public Clock {
  public:
-  void sleep_seconds(double seconds) override {
-    if (seconds > 0) [NSThread sleepForTimeInterval:seconds];
+  void sleep(std::chrono::microseconds span) override {
+    if (span.count() > 0) [NSThread sleepForTimeInterval:static_cast<double>(span.count()) / 1e6];
   }
-  double now_seconds() override {
+  std::chrono::system_clock::time_point now() override {
     @autoreleasepool {
-      return [NSDate date].timeIntervalSince1970;
+      const std::chrono::duration<double> since_epoch([NSDate date].timeIntervalSince1970);
+      return std::chrono::system_clock::time_point(
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
     }
   }
 };
@@ -505,7 +509,8 @@ class MacPlatform final : public Platform {
   // None of these opens a connection when constructed.
   MacAccessibility accessibility_;
   MacWorkspace workspace_;
-  MacKeyboard keyboard_;
+  MacKeyEvents key_events_;
+  mac::EventKeyboard keyboard_{key_events_};
   MacClock clock_;
   DispatchWorkQueue queue_;
   MacSystemLog system_log_;

@@ -1,6 +1,7 @@
 // Backend for systems without a supported desktop: the process is never trusted, nothing is
 // focused, the pasteboard is empty and refuses writes, and no key event can be made.
 #include "quillpick/platform/platform.h"
+#include "common/keyboard/keyboard.h"
 #include "quillpick/platform/portable_services.h"
 
 namespace quillpick {
@@ -25,18 +26,6 @@ class NoWorkspace final : public Workspace {
   bool is_file_manager(std::string_view) override { return false; }
 };
 
-class NoKeyboard final : public Keyboard {
- public:
-  std::uint64_t modifier_flags() override { return 0; }
-  std::optional<std::uint16_t> key_code_for_character(char32_t) override { return std::nullopt; }
-  std::unique_ptr<KeyEventSource> create_event_source() override { return nullptr; }
-  std::unique_ptr<KeyEvent> create_key_event(KeyEventSource*, std::uint16_t, bool) override {
-    return nullptr;
-  }
-  void set_flags(KeyEvent&, std::uint64_t) override {}
-  void post(KeyEvent&) override {}
-};
-
 class NoPlatform final : public Platform {
  public:
   Accessibility& accessibility() override { return accessibility_; }
@@ -52,8 +41,8 @@ class NoPlatform final : public Platform {
   NoAccessibility accessibility_;
   NoWorkspace workspace_;
   std::shared_ptr<EmptyPasteboard> pasteboard_ = std::make_shared<EmptyPasteboard>();
-  NoKeyboard keyboard_;
-  SystemClock clock_;
+  common::UnavailableKeyboard keyboard_{"no input backend on this platform"};
+  common::SystemClock clock_;
   ThreadWorkQueue queue_;
   ProcessSystemLog log_;
   PortableRichText rich_text_;

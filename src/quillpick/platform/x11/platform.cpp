@@ -3,23 +3,16 @@
 
 #include <X11/Xatom.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 
-#include "common/process.h"
-#include "common/session/session_lock.h"
-#include "common/linux/app_classes.h"
 #include "common/x11/clipboard.h"
+#include "common/x11/key_sender.h"
 #include "common/x11/window.h"
-#include "quillpick/platform/linux/backends.h"
-#include "quillpick/platform/linux/clipboard_pasteboard.h"
-#include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/linux/atspi_selection.h"
+#include "quillpick/platform/linux/backends.h"
+#include "quillpick/platform/linux/linux_platform.h"
+#include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/x11/connection.h"
-#include "quillpick/platform/x11/x11_keyboard.h"
 
 namespace quillpick {
 namespace {
@@ -80,7 +73,7 @@ class X11Accessibility final : public Accessibility {
   LazyDisplay& display_;
 };
 
-class X11Workspace final : public Workspace {
+class X11Workspace final : public linux_desktop::LinuxWorkspace {
  public:
   explicit X11Workspace(LazyDisplay& display) : display_(display) {}
 
@@ -97,90 +90,48 @@ class X11Workspace final : public Workspace {
     return std::nullopt;
   }
 
-  bool is_file_manager(std::string_view application_id) override {
-    return common::linux_desktop::is_file_manager_class(application_id);
-  }
-
-  bool is_terminal(std::string_view application_id) override {
-    return common::linux_desktop::terminal_family({}, application_id).has_value();
-  }
-
  private:
   LazyDisplay& display_;
 };
 
-using X11Pasteboard = linux_desktop::ClipboardPasteboard<common::x11::Clipboard>;
-
-// Long enough for another of our processes to finish a paste or a copy against a slow clipboard
-// owner; after it the copy goes ahead unlocked rather than not at all.
-constexpr std::chrono::milliseconds kSessionLockWait{3000};
-
-class HeldSessionLock final : public SessionLock {
+class X11Platform final : public linux_desktop::ClipboardPlatform<common::x11::Clipboard> {
  public:
-  explicit HeldSessionLock(common::SessionLock lock) : lock_(std::move(lock)) {}
-
- private:
-  common::SessionLock lock_;
-};
-
-class X11Platform final : public Platform {
- public:
-  // The text the copy route put back must stay pasteable after the process ends; the
-  // answer is already on stdout, so the hand-over delays nothing the host reads.
-  ~X11Platform() override {
-    if (!pasteboard_ || !pasteboard_->wrote()) return;
-    common::end_answer_stream();
-    if (auto clipboard = common::x11::Clipboard::instance()) {
-      if (auto error = clipboard.value()->persist_on_exit()) {
-        system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);
-      }
-    }
-  }
-
   Accessibility& accessibility() override { return accessibility_; }
   Workspace& workspace() override { return workspace_; }
-
-  std::shared_ptr<Pasteboard> general_pasteboard() override {
-    std::lock_guard lock(pasteboard_mutex_);
-    if (pasteboard_) return pasteboard_;
-    auto clipboard = common::x11::Clipboard::instance();
-    if (!clipboard) {
-      system_log_.log("[quillpick] Clipboard unavailable: " + clipboard.error());
-      return std::make_shared<linux_desktop::UnavailablePasteboard>();
-    }
-    pasteboard_ = std::make_shared<X11Pasteboard>(*clipboard.value(), system_log_);
-    return pasteboard_;
+  // Made on first use: commands that type nothing open no keyboard.
+  Keyboard& keyboard() override {
+    if (!keyboard_) keyboard_ = make_keyboard();
+    return *keyboard_;
   }
-
-  Keyboard& keyboard() override { return keyboard_; }
   Clock& clock() override { return clock_; }
-  WorkQueue& queue() override { return queue_; }
-  SystemLog& system_log() override { return system_log_; }
-  RichText& rich_text() override { return rich_text_; }
 
-  std::unique_ptr<SessionLock> lock_session() override {
-    const char* display = std::getenv("DISPLAY");
-    auto lock = common::SessionLock::acquire(display != nullptr ? display : "", kSessionLockWait);
-    if (lock.outcome() == common::SessionLock::Outcome::TimedOut) {
-      // The holder may have its shortcut modifier down right now and let go of it at any moment:
-      // a modifier seen held is no longer taken as the user's.
-      system_log_.log("[quillpick] Another process kept the session lock; copying without it");
-      keyboard_.press_held_modifiers_too();
-    }
-    return std::make_unique<HeldSessionLock>(std::move(lock));
+ protected:
+  // A modifier seen held is no longer taken as the user's.
+  void session_lock_timed_out() override {
+    press_held_modifiers_ = true;
+    if (sender_keyboard_ != nullptr) sender_keyboard_->press_held_modifiers_too();
   }
 
  private:
+  std::unique_ptr<Keyboard> make_keyboard() {
+    Display* display = display_.get();
+    if (display == nullptr) return std::make_unique<common::UnavailableKeyboard>(display_.error());
+    auto sender = common::x11::XTestKeySender::create(display);
+    if (!sender) return std::make_unique<common::UnavailableKeyboard>(sender.error());
+    auto keyboard = std::make_unique<common::SenderKeyboard>(std::move(sender).value(), clock_);
+    if (press_held_modifiers_) keyboard->press_held_modifiers_too();
+    sender_keyboard_ = keyboard.get();
+    return keyboard;
+  }
+
   LazyDisplay display_;
+  common::SystemClock clock_;
   X11Accessibility accessibility_{display_};
   X11Workspace workspace_{display_};
-  x11::X11Keyboard keyboard_{display_};
-  std::mutex pasteboard_mutex_;
-  std::shared_ptr<X11Pasteboard> pasteboard_;
-  SystemClock clock_;
-  ThreadWorkQueue queue_;
-  ProcessSystemLog system_log_;
-  PortableRichText rich_text_;
+  // Released before the display it types on closes.
+  std::unique_ptr<Keyboard> keyboard_;
+  common::SenderKeyboard* sender_keyboard_ = nullptr;
+  bool press_held_modifiers_ = false;
 };
 
 }  // namespace

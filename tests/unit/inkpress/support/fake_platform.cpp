@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "inkpress/keys.h"
+
 namespace inkpress::testing {
 
 struct VirtualClock::Shared {
@@ -97,7 +99,8 @@ bool advance_locked(VirtualClock::Shared& shared, std::unique_lock<std::mutex>& 
 VirtualClock::VirtualClock() : shared_(std::make_shared<Shared>()) {}
 VirtualClock::~VirtualClock() = default;
 
-void VirtualClock::sleep_ms(std::uint64_t ms) {
+void VirtualClock::sleep(std::chrono::microseconds span) {
+  const auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, span.count() / 1000));
   // A local reference: a background sleeper may outlive this object (it then never wakes).
   const std::shared_ptr<Shared> shared = shared_;
   std::unique_lock lock(shared->mutex);
@@ -159,40 +162,7 @@ std::size_t VirtualClock::background_sleepers() const {
 }
 
 std::string key_name(const Key& key) {
-  static const char* const kNames[] = {"Return",
-                                       "Tab",
-                                       "Space",
-                                       "Backspace",
-                                       "ForwardDelete",
-                                       "Escape",
-                                       "Home",
-                                       "End",
-                                       "PageUp",
-                                       "PageDown",
-                                       "UpArrow",
-                                       "DownArrow",
-                                       "LeftArrow",
-                                       "RightArrow",
-                                       "F1",
-                                       "F2",
-                                       "F3",
-                                       "F4",
-                                       "F5",
-                                       "F6",
-                                       "F7",
-                                       "F8",
-                                       "F9",
-                                       "F10",
-                                       "F11",
-                                       "F12",
-                                       "Shift",
-                                       "Control",
-                                       "Option",
-                                       "Command",
-                                       "ShortcutModifier"};
-  if (const auto* named = std::get_if<NamedKey>(&key)) {
-    return kNames[static_cast<int>(*named)];
-  }
+  if (std::holds_alternative<NamedKey>(key)) return key_log_name(key);
   const char32_t c = std::get<CharacterKey>(key).character;
   if (c < 0x80) return std::string(1, static_cast<char>(c));
   return "U+" + std::to_string(static_cast<std::uint32_t>(c));
@@ -265,7 +235,7 @@ class FakeClipboard final : public Clipboard {
   std::string prefix_;
 };
 
-constexpr std::uint64_t kEventDelayMs = 20;
+using common::kKeyEventDelayMs;
 
 class FakeSynthesizer final : public KeyboardSynthesizer {
  public:
@@ -275,14 +245,14 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
     while (!held_.empty()) {
       Key key = held_.back();
       held_.pop_back();
-      platform_.clock().sleep_ms(kEventDelayMs);
+      platform_.clock().sleep_ms(kKeyEventDelayMs);
       post(key, false);
     }
   }
 
   MaybeError press(const Key& key) override {
     if (auto error = platform_.take_failure("press")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, true);
     held_.push_back(key);
     return std::nullopt;
@@ -290,7 +260,7 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
 
   MaybeError release(const Key& key) override {
     if (auto error = platform_.take_failure("release")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, false);
     auto it = std::find(held_.rbegin(), held_.rend(), key);
     if (it != held_.rend()) held_.erase(std::next(it).base());
@@ -299,9 +269,9 @@ class FakeSynthesizer final : public KeyboardSynthesizer {
 
   MaybeError click(const Key& key) override {
     if (auto error = platform_.take_failure("click")) return error;
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, true);
-    platform_.clock().sleep_ms(kEventDelayMs);
+    platform_.clock().sleep_ms(kKeyEventDelayMs);
     post(key, false);
     return std::nullopt;
   }

@@ -42,7 +42,8 @@ class VirtualClock final : public Clock {
   VirtualClock();
   ~VirtualClock() override;
 
-  void sleep_ms(std::uint64_t ms) override;
+  // Virtual time moves in whole milliseconds, the unit of every pause inkpress makes.
+  void sleep(std::chrono::microseconds span) override;
   std::chrono::system_clock::time_point now() override;
 
   std::uint64_t elapsed_ms() const;
@@ -153,7 +154,7 @@ class FakePlatform final : public Platform {
   std::thread::id writes_undelayed_on_;
 };
 
-// Readable name of a key: named keys by their enumerator ("Command"), characters as themselves.
+// Readable name of a key: named keys by name ("Command"), ASCII characters as themselves.
 std::string key_name(const Key& key);
 
 }  // namespace inkpress::testing

@@ -11,18 +11,19 @@ namespace quillpick::testing {
 
 // --- Clock ----------------------------------------------------------------------------------
 
-void VirtualClock::sleep_seconds(double seconds) {
-  const auto us = static_cast<std::int64_t>(std::llround(seconds * 1e6));
+void VirtualClock::sleep(std::chrono::microseconds span) {
+  const std::int64_t us = std::max<std::int64_t>(0, span.count());
   if (worker_depth_ > 0) {
-    worker_us_ += std::max<std::int64_t>(0, us);
+    worker_us_ += us;
     return;
   }
-  sleeps_.push_back(seconds);
-  main_us_ += std::max<std::int64_t>(0, us);
+  sleeps_.push_back(static_cast<double>(us) / 1e6);
+  main_us_ += us;
 }
 
-double VirtualClock::now_seconds() {
-  return kStartSeconds + static_cast<double>(now_us()) / 1e6;
+std::chrono::system_clock::time_point VirtualClock::now() {
+  return std::chrono::system_clock::time_point(
+      std::chrono::microseconds(kStartMicroseconds + now_us()));
 }
 
 std::int64_t VirtualClock::now_us() const {
@@ -97,6 +98,9 @@ class FakeAccessibility final : public Accessibility {
   bool is_trusted_with_prompt() override {
     if (!p_.trusted()) p_.count_prompt();
     return p_.trusted();
+  }
+  std::optional<std::string> accessibility_only_error() override {
+    return p_.accessibility_only_error();
   }
   SelectedTextQuery focused_selected_text() override {
     p_.pause_for("selected text");
@@ -236,9 +240,9 @@ class FakePasteboard final : public Pasteboard {
   FakePlatform& p_;
 };
 
-class FakeKeyEventSource final : public KeyEventSource {};
+class FakeKeyEventSource final : public mac::KeyEventSource {};
 
-class FakeKeyEvent final : public KeyEvent {
+class FakeKeyEvent final : public mac::KeyEvent {
  public:
   FakeKeyEvent(std::uint16_t key_code, bool key_down) : key_code(key_code), key_down(key_down) {}
   std::uint16_t key_code;
@@ -246,26 +250,26 @@ class FakeKeyEvent final : public KeyEvent {
   std::uint64_t flags = 0;
 };
 
-class FakeKeyboard final : public Keyboard {
+class FakeKeyEvents final : public mac::KeyEvents {
  public:
-  explicit FakeKeyboard(FakePlatform& p) : p_(p) {}
+  explicit FakeKeyEvents(FakePlatform& p) : p_(p) {}
   std::uint64_t modifier_flags() override { return p_.modifier_flags(); }
   std::optional<std::uint16_t> key_code_for_character(char32_t character) override {
     return p_.key_for(character);
   }
-  std::unique_ptr<KeyEventSource> create_event_source() override {
+  std::unique_ptr<mac::KeyEventSource> create_event_source() override {
     if (p_.take_failure("event source")) return nullptr;
     return std::make_unique<FakeKeyEventSource>();
   }
-  std::unique_ptr<KeyEvent> create_key_event(KeyEventSource*, std::uint16_t key_code,
-                                             bool key_down) override {
+  std::unique_ptr<mac::KeyEvent> create_key_event(mac::KeyEventSource*, std::uint16_t key_code,
+                                                  bool key_down) override {
     if (p_.take_failure(key_down ? "key down event" : "key up event")) return nullptr;
     return std::make_unique<FakeKeyEvent>(key_code, key_down);
   }
-  void set_flags(KeyEvent& event, std::uint64_t flags) override {
+  void set_flags(mac::KeyEvent& event, std::uint64_t flags) override {
     static_cast<FakeKeyEvent&>(event).flags = flags;
   }
-  void post(KeyEvent& event) override {
+  void post(mac::KeyEvent& event) override {
     if (p_.take_failure("post")) return;
     const auto& e = static_cast<FakeKeyEvent&>(event);
     p_.deliver_key(e.key_code, e.key_down, e.flags);
@@ -312,14 +316,16 @@ struct FakePlatform::Components {
       : accessibility(p),
         workspace(p),
         pasteboard(std::make_shared<FakePasteboard>(p)),
-        keyboard(p),
+        key_events(p),
+        keyboard(key_events),
         queue(p.virtual_clock()),
         log(p),
         rich_text(p) {}
   FakeAccessibility accessibility;
   FakeWorkspace workspace;
   std::shared_ptr<FakePasteboard> pasteboard;
-  FakeKeyboard keyboard;
+  FakeKeyEvents key_events;
+  mac::EventKeyboard keyboard;
   VirtualQueue queue;
   FakeSystemLog log;
   FakeRichText rich_text;
@@ -424,7 +430,7 @@ std::uint64_t FakePlatform::modifier_flags() const {
 void FakePlatform::deliver_key(std::uint16_t key_code, bool key_down, std::uint64_t flags) {
   record(std::string(key_down ? "key down " : "key up ") + std::to_string(key_code) + " " +
          hex(flags));
-  const std::uint16_t copy_key = key_for(U'c').value_or(8);
+  const std::uint16_t copy_key = key_for(U'c').value_or(common::kMacKeyCodeC);
   if (!key_down || key_code != copy_key || flags != kFlagCommand || !reaction_) return;
   content_ = reaction_->content;
   hidden_text_reads_ = reaction_->text_hidden_reads;

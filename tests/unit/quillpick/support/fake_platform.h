@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
 
 namespace quillpick::testing {
@@ -24,10 +25,10 @@ namespace quillpick::testing {
 class VirtualClock final : public Clock {
  public:
   // 2026-01-01 12:00:00 UTC.
-  static constexpr double kStartSeconds = 1767268800.0;
+  static constexpr std::int64_t kStartMicroseconds = 1767268800'000'000;
 
-  void sleep_seconds(double seconds) override;
-  double now_seconds() override;
+  void sleep(std::chrono::microseconds span) override;
+  std::chrono::system_clock::time_point now() override;
 
   // Microseconds since the start on the current timeline (the worker's inside a work item).
   std::int64_t now_us() const;
@@ -90,7 +91,15 @@ class FakePlatform final : public Platform {
 
   // --- Scripting ---
   void set_trusted(bool trusted) { trusted_ = trusted; }
+  // A desktop without synthesized input (see Accessibility::accessibility_only_error).
+  void set_accessibility_only_error(std::optional<std::string> error) {
+    accessibility_only_error_ = std::move(error);
+  }
   void set_selected_text_query(SelectedTextQuery query) { query_ = std::move(query); }
+  // Answers for the next queries, in order; the one set above once they are used up.
+  void queue_selected_text_queries(std::vector<SelectedTextQuery> queries) {
+    queued_queries_.insert(queued_queries_.end(), queries.begin(), queries.end());
+  }
   void set_frontmost(std::optional<std::string> application_id) {
     frontmost_ = std::move(application_id);
   }
@@ -102,6 +111,7 @@ class FakePlatform final : public Platform {
   void set_own_selection(OwnSelectionRead read) { own_selection_ = std::move(read); }
   void set_pasteboard(PasteboardContent content) { content_ = std::move(content); }
   void on_copy(CopyReaction reaction) { reaction_ = std::move(reaction); }
+  // The keyboard is macOS's (the copy shortcut as CoreGraphics calls), over these fake calls.
   // The keyboard layout: which key types which character. By default "c" is on key 8.
   void set_layout(std::map<char32_t, std::uint16_t> layout) { layout_ = std::move(layout); }
   // `flags` are held from now until `seconds` of virtual time have passed (forever if absent).
@@ -134,10 +144,16 @@ class FakePlatform final : public Platform {
   void record(std::string what);
   void log(std::string_view line) { log_lines_.emplace_back(line); }
   bool trusted() const { return trusted_; }
+  const std::optional<std::string>& accessibility_only_error() const {
+    return accessibility_only_error_;
+  }
   void count_prompt() { ++prompts_; }
   SelectedTextQuery query() {
     ++queries_;
-    return query_;
+    if (queued_queries_.empty()) return query_;
+    SelectedTextQuery next = std::move(queued_queries_.front());
+    queued_queries_.erase(queued_queries_.begin());
+    return next;
   }
   const std::optional<std::string>& frontmost() const { return frontmost_; }
   bool is_file_manager(std::string_view id) const { return file_managers_.count(std::string(id)); }
@@ -156,7 +172,9 @@ class FakePlatform final : public Platform {
   WorkQueue* queue_override_ = nullptr;
 
   bool trusted_ = true;
+  std::optional<std::string> accessibility_only_error_;
   SelectedTextQuery query_;
+  std::vector<SelectedTextQuery> queued_queries_;
   std::optional<std::string> frontmost_ = "org.example.editor";
   std::set<std::string> file_managers_ = {"file-manager"};
   std::set<std::string> terminals_ = {"terminal"};

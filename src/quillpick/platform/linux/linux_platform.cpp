@@ -1,0 +1,25 @@
+#include "quillpick/platform/linux/linux_platform.h"
+
+#include "common/linux/app_classes.h"
+#include "common/linux/session_lock.h"
+
+namespace quillpick::linux_desktop {
+
+bool LinuxWorkspace::is_file_manager(std::string_view application_id) {
+  return common::linux_desktop::is_file_manager_class(application_id);
+}
+
+// Terminals get no copy keystroke on Wayland either: X terminals under Xwayland are listed by
+// their class, and several of them interrupt the running program on Control+Shift+C.
+bool LinuxWorkspace::is_terminal(std::string_view application_id) {
+  return common::linux_desktop::terminal_family({}, application_id).has_value();
+}
+
+std::unique_ptr<SessionLock> LinuxPlatform::lock_session() {
+  return common::linux_desktop::hold_desktop_session<SessionLock>([this] {
+    system_log().log("[quillpick] Another process kept the session lock; copying without it");
+    session_lock_timed_out();
+  });
+}
+
+}  // namespace quillpick::linux_desktop
