@@ -67,9 +67,11 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 class ReadingClipboard final : public Clipboard {
  public:
   Result<std::string> get_text() override { return fail("no text"); }
-  MaybeError set_text(SharedText) override { return std::nullopt; }
-  MaybeError set_html(std::string_view, std::string_view) override { return std::nullopt; }
-  MaybeError set_image(const RgbaImage& image) override {
+  MaybeError set_text(SharedText, WriteOptions) override { return std::nullopt; }
+  MaybeError set_html(std::string_view, std::string_view, WriteOptions) override {
+    return std::nullopt;
+  }
+  MaybeError set_image(const RgbaImage& image, WriteOptions) override {
     std::uint64_t sum = 0;
     for (std::uint8_t b : image.pixels) sum += b;
     checksum = sum;
@@ -111,7 +113,7 @@ int paste(const char* path) {
   ReadingClipboard clipboard;
   NoKeys keys;
   NoSleep clock;
-  if (auto error = paste_image(action.base64_data, clipboard, keys, clock)) {
+  if (auto error = paste_image(action.base64_data, WriteOptions{}, clipboard, keys, clock)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;
   }

@@ -71,15 +71,18 @@ class NullClock final : public inkpress::Clock {
 class TimingClipboard final : public inkpress::Clipboard {
  public:
   inkpress::Result<std::string> get_text() override { return inkpress::fail("empty"); }
-  inkpress::MaybeError set_text(inkpress::SharedText text) override {
+  inkpress::MaybeError set_text(inkpress::SharedText text, inkpress::WriteOptions) override {
     marks.clipboard_written = Steady::now();
     benchmark::DoNotOptimize(text->data());
     return std::nullopt;
   }
-  inkpress::MaybeError set_html(std::string_view, std::string_view) override {
+  inkpress::MaybeError set_html(std::string_view, std::string_view,
+                                inkpress::WriteOptions) override {
     return std::nullopt;
   }
-  inkpress::MaybeError set_image(const inkpress::RgbaImage&) override { return std::nullopt; }
+  inkpress::MaybeError set_image(const inkpress::RgbaImage&, inkpress::WriteOptions) override {
+    return std::nullopt;
+  }
 };
 
 class NullSynthesizer final : public inkpress::KeyboardSynthesizer {

@@ -13,14 +13,15 @@ using common::fail;
 using common::MaybeError;
 using common::Result;
 
-// Puts `text` (or `html` with `text` as its plain alternative) on the clipboard and presses
-// the paste shortcut.
+// Puts `text` (or `html` with `text` as its plain alternative) on the clipboard, written with
+// `options`, and presses the paste shortcut.
 MaybeError paste_text(const SharedText& text, const std::optional<std::string>& html,
-                      Clipboard& clipboard, KeyboardSynthesizer& synthesizer, Clock& clock);
+                      WriteOptions options, Clipboard& clipboard, KeyboardSynthesizer& synthesizer,
+                      Clock& clock);
 
-// Decodes base64 image-file data, puts the picture on the clipboard and presses the paste
-// shortcut.
-MaybeError paste_image(std::string base64_data, Clipboard& clipboard,
+// Decodes base64 image-file data, puts the picture on the clipboard (written with `options`)
+// and presses the paste shortcut.
+MaybeError paste_image(std::string base64_data, WriteOptions options, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Clock& clock);
 
 }  // namespace inkpress

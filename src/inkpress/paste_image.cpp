@@ -36,12 +36,12 @@ Result<RgbaImage> decode_picture(std::string base64_data) {
 
 }  // namespace
 
-MaybeError paste_image(std::string base64_data, Clipboard& clipboard,
+MaybeError paste_image(std::string base64_data, WriteOptions options, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Clock& clock) {
   {
     auto picture = decode_picture(std::move(base64_data));
     if (!picture) return picture.error();
-    if (auto error = clipboard.set_image(picture.value())) {
+    if (auto error = clipboard.set_image(picture.value(), options)) {
       error_report(kClipboardError, "paste_image: set_image failed: " + *error);
       return "Clipboard set_image failed: " + *error;
     }

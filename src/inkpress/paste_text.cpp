@@ -22,15 +22,15 @@ std::string html_document(std::string_view fragment) {
 }
 
 MaybeError put_on_clipboard(const SharedText& text, const std::optional<std::string>& html,
-                            Clipboard& clipboard) {
+                            WriteOptions options, Clipboard& clipboard) {
   if (html) {
-    if (auto error = clipboard.set_html(html_document(*html), *text)) {
+    if (auto error = clipboard.set_html(html_document(*html), *text, options)) {
       error_report(kClipboardError, "paste_text: clipboard.set_html failed: " + *error);
       return "Clipboard HTML: " + *error;
     }
     return std::nullopt;
   }
-  if (auto error = clipboard.set_text(text)) {
+  if (auto error = clipboard.set_text(text, options)) {
     error_report(kClipboardError, "paste_text: set_text failed: " + *error);
     return "Clipboard: " + *error;
   }
@@ -40,11 +40,12 @@ MaybeError put_on_clipboard(const SharedText& text, const std::optional<std::str
 }  // namespace
 
 MaybeError paste_text(const SharedText& text, const std::optional<std::string>& html,
-                      Clipboard& clipboard, KeyboardSynthesizer& synthesizer, Clock& clock) {
+                      WriteOptions options, Clipboard& clipboard, KeyboardSynthesizer& synthesizer,
+                      Clock& clock) {
   // Byte counts only: the pasted text itself never reaches the log.
   log_line("paste_text: setting clipboard to " + std::to_string(text->size()) +
            " chars (html: " + (html ? "true" : "false") + ")");
-  if (auto error = put_on_clipboard(text, html, clipboard)) return error;
+  if (auto error = put_on_clipboard(text, html, options, clipboard)) return error;
   log_line("paste_text: clipboard set successfully");
   return press_paste_shortcut("paste_text", kTextPasteWaits, synthesizer, clock);
 }

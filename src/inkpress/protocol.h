@@ -36,11 +36,14 @@ struct PasteText {
   std::string text;
   std::optional<std::string> html;
   std::uint64_t wait_before_ms = kDefaultWaitBeforeMs;
+  // Whether the pasted content, and the restore it schedules, stay out of clipboard history.
+  bool exclude_from_history = false;
   bool operator==(const PasteText&) const = default;
 };
 struct PasteImage {
   std::string base64_data;
   std::uint64_t wait_before_ms = kDefaultWaitBeforeMs;
+  bool exclude_from_history = false;
   bool operator==(const PasteImage&) const = default;
 };
 struct Wait {

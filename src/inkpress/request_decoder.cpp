@@ -25,12 +25,14 @@ struct Value {
   std::size_t end = 0;
 };
 
-enum class FieldKind : std::uint8_t { String, OptionalString, Strings, Millis, Actions };
+enum class FieldKind : std::uint8_t { String, OptionalString, Strings, Millis, Flag, Actions };
 
 struct FieldShape {
   std::string_view name;
   FieldKind kind;
   bool required;
+  // Given by name only: the array form keeps the members, and texts, it has always had.
+  bool named_only = false;
 };
 
 struct VariantShape {
@@ -45,7 +47,7 @@ struct EnumShape {
   bool accepts_index;  // whether the tag may be given as the variant's index
 };
 
-constexpr std::size_t kMaxFields = 3;
+constexpr std::size_t kMaxFields = 4;
 
 constexpr FieldShape kExecuteFields[] = {{"actions", FieldKind::Actions, true}};
 constexpr VariantShape kRequestVariants[] = {
@@ -61,9 +63,11 @@ constexpr FieldShape kKeyPressFields[] = {{"key", FieldKind::String, true},
                                           {"wait_before_ms", FieldKind::Millis, false}};
 constexpr FieldShape kPasteTextFields[] = {{"text", FieldKind::String, true},
                                            {"html", FieldKind::OptionalString, false},
-                                           {"wait_before_ms", FieldKind::Millis, false}};
+                                           {"wait_before_ms", FieldKind::Millis, false},
+                                           {"exclude_from_history", FieldKind::Flag, false, true}};
 constexpr FieldShape kPasteImageFields[] = {{"base64_data", FieldKind::String, true},
-                                            {"wait_before_ms", FieldKind::Millis, false}};
+                                            {"wait_before_ms", FieldKind::Millis, false},
+                                            {"exclude_from_history", FieldKind::Flag, false, true}};
 constexpr FieldShape kWaitFields[] = {{"ms", FieldKind::Millis, true}};
 constexpr VariantShape kActionVariants[] = {
     {"key_press", "SequenceAction::KeyPress", kKeyPressFields},
@@ -74,7 +78,7 @@ constexpr VariantShape kActionVariants[] = {
 constexpr EnumShape kActionShape = {"internally tagged enum SequenceAction", kActionVariants, true};
 
 // Every declared name is at most this long; a longer key cannot match one.
-constexpr std::size_t kLongestName = 14;
+constexpr std::size_t kLongestName = 20;
 
 struct FieldValue {
   bool present = false;
@@ -82,6 +86,7 @@ struct FieldValue {
   std::optional<std::string> optional_text;
   std::vector<std::string> strings;
   std::uint64_t millis = 0;
+  bool flag = false;
   std::vector<SequenceAction> actions;
 };
 using FieldValues = std::array<FieldValue, kMaxFields>;
@@ -310,6 +315,13 @@ class Decoder {
     return std::nullopt;
   }
 
+  // The leading members, up to the first that is given by name only.
+  static std::span<const FieldShape> positional_fields(const VariantShape& variant) {
+    std::size_t count = 0;
+    while (count < variant.fields.size() && !variant.fields[count].named_only) ++count;
+    return variant.fields.first(count);
+  }
+
   MaybeFault tagged_array(const Value& v, const EnumShape& shape, std::size_t& variant,
                           FieldValues& fields) {
     Elements elements(text_, ends_, v.begin);
@@ -318,16 +330,17 @@ class Decoder {
     if (auto fault = tag(element, shape, variant)) return fault;
 
     const VariantShape& chosen = shape.variants[variant];
+    const std::span<const FieldShape> positional = positional_fields(chosen);
     std::size_t taken = 0;
-    for (; taken < chosen.fields.size(); ++taken) {
+    for (; taken < positional.size(); ++taken) {
       if (!elements.next(element)) break;
-      if (auto fault = field(chosen.fields[taken], element, fields[taken])) return fault;
+      if (auto fault = field(positional[taken], element, fields[taken])) return fault;
     }
-    if (taken < chosen.fields.size()) {
-      if (chosen.fields[taken].required) {
+    if (taken < positional.size()) {
+      if (positional[taken].required) {
         return Fault{"invalid length " + std::to_string(taken) + ", expected struct variant " +
                          std::string(chosen.qualified_name) + " with " +
-                         elements_text(chosen.fields.size()),
+                         elements_text(positional.size()),
                      v.end};
       }
       return std::nullopt;  // the rest take their defaults
@@ -361,6 +374,10 @@ class Decoder {
         return strings(v, out.strings);
       case FieldKind::Millis:
         return millis(v, out.millis);
+      case FieldKind::Flag:
+        if (first(v) != 't' && first(v) != 'f') return invalid_type(v, "a boolean");
+        out.flag = first(v) == 't';
+        return std::nullopt;
       case FieldKind::Actions:
         return actions(v, out.actions);
     }
@@ -411,9 +428,10 @@ class Decoder {
       case 0:
         return KeyPress{std::move(f[0].text), std::move(f[1].strings), wait_before(f[2])};
       case 1:
-        return PasteText{std::move(f[0].text), std::move(f[1].optional_text), wait_before(f[2])};
+        return PasteText{std::move(f[0].text), std::move(f[1].optional_text), wait_before(f[2]),
+                         f[3].flag};
       case 2:
-        return PasteImage{std::move(f[0].text), wait_before(f[1])};
+        return PasteImage{std::move(f[0].text), wait_before(f[1]), f[2].flag};
       default:
         return Wait{f[0].millis};
     }

@@ -25,6 +25,7 @@ std::mutex& write_turn_mutex() {
 struct TakenTexts {
   std::optional<RestoreTexts> clipboard;
   std::optional<RestoreTexts> primary;
+  WriteOptions options;
 };
 
 std::optional<RestoreTexts> take_pair(std::optional<std::string>& saved, SharedText& expected) {
@@ -42,7 +43,7 @@ std::optional<TakenTexts> take_record(std::uint64_t generation) {
   ClipboardRestoreState& state = guard.value();
   if (state.generation != generation) return std::nullopt;  // a newer schedule took over
   TakenTexts taken{take_pair(state.saved_text, state.expected_text),
-                   take_pair(state.saved_primary_text, state.expected_primary_text)};
+                   take_pair(state.saved_primary_text, state.expected_primary_text), state.options};
   state = ClipboardRestoreState{};
   if (!taken.clipboard && !taken.primary) return std::nullopt;
   return taken;
@@ -56,6 +57,7 @@ void hand_over_to_newer_schedule(TakenTexts& texts) {
   if (guard.broken()) return;
   ClipboardRestoreState& state = guard.value();
   if (state.generation == 0) return;
+  state.options.exclude_from_history |= texts.options.exclude_from_history;
   if (texts.clipboard && state.saved_text) state.saved_text = std::move(texts.clipboard->saved);
   if (texts.primary && state.saved_primary_text) {
     state.saved_primary_text = std::move(texts.primary->saved);
@@ -63,7 +65,7 @@ void hand_over_to_newer_schedule(TakenTexts& texts) {
 }
 
 // `what` names the selection in the log ("clipboard", "primary selection").
-void restore_if_unchanged(RestoreTexts& texts, const std::string& what,
+void restore_if_unchanged(RestoreTexts& texts, const std::string& what, WriteOptions options,
                           Result<std::unique_ptr<Clipboard>> clipboard) {
   if (!clipboard) {
     log_line("WARNING: Deferred " + what +
@@ -84,7 +86,8 @@ void restore_if_unchanged(RestoreTexts& texts, const std::string& what,
   }
   const std::size_t saved_size = texts.saved.size();
   if (auto error =
-          (*clipboard)->set_text(std::make_shared<const std::string>(std::move(texts.saved)))) {
+          (*clipboard)
+              ->set_text(std::make_shared<const std::string>(std::move(texts.saved)), options)) {
     error_report(kClipboardError, "Deferred " + what + " restore failed: " + *error);
     return;
   }
@@ -94,10 +97,11 @@ void restore_if_unchanged(RestoreTexts& texts, const std::string& what,
 
 void restore_if_unchanged(TakenTexts& texts, Platform& platform) {
   if (texts.clipboard) {
-    restore_if_unchanged(*texts.clipboard, "clipboard", platform.open_clipboard());
+    restore_if_unchanged(*texts.clipboard, "clipboard", texts.options, platform.open_clipboard());
   }
   if (texts.primary) {
-    restore_if_unchanged(*texts.primary, "primary selection", platform.open_primary_selection());
+    restore_if_unchanged(*texts.primary, "primary selection", texts.options,
+                         platform.open_primary_selection());
   }
 }
 
@@ -135,7 +139,7 @@ void record_pair(std::optional<RestoreTexts>& texts, std::optional<std::string>&
 
 // Records the texts; false when the lock is broken and nothing may be scheduled.
 bool record_schedule(std::optional<RestoreTexts>& clipboard, std::optional<RestoreTexts>& primary,
-                     std::uint64_t generation) {
+                     WriteOptions options, std::uint64_t generation) {
   auto guard = CLIPBOARD_RESTORE_STATE.lock();
   if (guard.broken()) {
     log_line("WARNING: Could not lock clipboard restore state to schedule restore");
@@ -144,6 +148,7 @@ bool record_schedule(std::optional<RestoreTexts>& clipboard, std::optional<Resto
   ClipboardRestoreState& state = guard.value();
   record_pair(clipboard, state.saved_text, state.expected_text);
   record_pair(primary, state.saved_primary_text, state.expected_primary_text);
+  state.options.exclude_from_history |= options.exclude_from_history;
   state.generation = generation;
   return true;
 }
@@ -159,9 +164,10 @@ void schedule_clipboard_restore(std::string saved_text, std::string expected_tex
 }
 
 void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
-                                std::optional<RestoreTexts> primary, Platform& platform) {
+                                std::optional<RestoreTexts> primary, Platform& platform,
+                                WriteOptions options) {
   const std::uint64_t generation = ++CLIPBOARD_RESTORE_GENERATION;
-  if (!record_schedule(clipboard, primary, generation)) return;
+  if (!record_schedule(clipboard, primary, options, generation)) return;
   try {
     std::thread(run_restore_thread, generation, std::ref(platform)).detach();
   } catch (const std::system_error& error) {

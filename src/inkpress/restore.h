@@ -22,6 +22,8 @@ struct ClipboardRestoreState {
   // same rules and at the same time as the clipboard.
   std::optional<std::string> saved_primary_text;
   SharedText expected_primary_text;
+  // How the restore writes: out of clipboard history when any paste it stands for asked so.
+  WriteOptions options{};
   std::uint64_t generation = 0;  // the one restore thread that may act; 0: none
 };
 
@@ -97,9 +99,11 @@ class ClipboardWriteTurn {
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform);
 // The same for the clipboard and the primary selection (Platform::open_primary_selection),
-// either of which may have nothing to restore.
+// either of which may have nothing to restore. The restore writes with `options`; one that
+// stands for several pastes stays out of clipboard history when any of them asked so.
 void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
-                                std::optional<RestoreTexts> primary, Platform& platform);
+                                std::optional<RestoreTexts> primary, Platform& platform,
+                                WriteOptions options = {});
 
 // Runs `body` on the record with its lock held (for tests and diagnostics). An exception escaping
 // `body` breaks the lock, like any abnormal end inside the locked section, and propagates.

@@ -88,14 +88,15 @@ class BothSelections final : public Clipboard {
       : clipboard_(clipboard), primary_(primary) {}
 
   Result<std::string> get_text() override { return clipboard_.get_text(); }
-  MaybeError set_text(SharedText text) override {
-    return on_both([&](Clipboard& c) { return c.set_text(text); });
+  MaybeError set_text(SharedText text, WriteOptions options) override {
+    return on_both([&](Clipboard& c) { return c.set_text(text, options); });
   }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return on_both([&](Clipboard& c) { return c.set_html(html_document, alt_text); });
+  MaybeError set_html(std::string_view html_document, std::string_view alt_text,
+                      WriteOptions options) override {
+    return on_both([&](Clipboard& c) { return c.set_html(html_document, alt_text, options); });
   }
-  MaybeError set_image(const RgbaImage& image) override {
-    return on_both([&](Clipboard& c) { return c.set_image(image); });
+  MaybeError set_image(const RgbaImage& image, WriteOptions options) override {
+    return on_both([&](Clipboard& c) { return c.set_image(image, options); });
   }
 
  private:
@@ -125,6 +126,8 @@ struct RequestContext {
   std::unique_ptr<Clipboard> primary{};
   std::unique_ptr<Clipboard> both{};
   std::optional<std::string> saved_primary_text{};
+  // How the restore writes: out of clipboard history once a text paste asked for that.
+  WriteOptions restore_options{};
 };
 
 // Where a paste puts its content: the clipboard, and the primary selection as well when the
@@ -236,8 +239,10 @@ struct ActionRunner {
     // Recorded before the paste: even a failed paste may have changed the clipboard.
     context.last_pasted_text = text;
     if (*target != &context.clipboard) context.last_primary_text = text;
+    const WriteOptions options{.exclude_from_history = action.exclude_from_history};
+    context.restore_options.exclude_from_history |= options.exclude_from_history;
     const auto session = context.platform.lock_session();
-    return paste_text(text, action.html, **target, context.synthesizer, context.clock);
+    return paste_text(text, action.html, options, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(PasteImage& action) const {
     pause(context.clock, action.wait_before_ms);
@@ -245,8 +250,9 @@ struct ActionRunner {
     if (!target) return primary_unavailable("paste_image", target.error());
     const auto session = context.platform.lock_session();
     // Handed over, so that the text is freed as soon as it is decoded.
-    return paste_image(std::move(action.base64_data), **target, context.synthesizer,
-                       context.clock);
+    return paste_image(std::move(action.base64_data),
+                       WriteOptions{.exclude_from_history = action.exclude_from_history}, **target,
+                       context.synthesizer, context.clock);
   }
   MaybeError operator()(const Wait& action) const {
     pause(context.clock, action.ms);
@@ -287,7 +293,8 @@ void schedule_restore(std::optional<std::string> saved_text, RequestContext& con
   auto clipboard = restore_texts(saved_text, context.last_pasted_text);
   auto primary = restore_texts(context.saved_primary_text, context.last_primary_text);
   if (clipboard || primary) {
-    schedule_selection_restore(std::move(clipboard), std::move(primary), context.platform);
+    schedule_selection_restore(std::move(clipboard), std::move(primary), context.platform,
+                               context.restore_options);
   }
 }
 

@@ -64,6 +64,9 @@ export interface PasteTextAction {
   /** Offered beside the plain text when given. */
   html?: string | null;
   wait_before_ms?: number;
+  /** Marks the pasted content, and the restore of the earlier clipboard text that follows, so
+   * that clipboard history managers leave them out. Off unless given. */
+  exclude_from_history?: boolean;
 }
 
 export interface PasteImageAction {
@@ -71,6 +74,9 @@ export interface PasteImageAction {
   /** Base64 of an image file (PNG, JPEG, GIF, WebP, TIFF, BMP, ...). */
   base64_data: string;
   wait_before_ms?: number;
+  /** Marks the pasted image so that clipboard history managers leave it out. Off unless
+   * given. */
+  exclude_from_history?: boolean;
 }
 
 export interface WaitAction {

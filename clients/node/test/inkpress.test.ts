@@ -12,6 +12,7 @@ import {
   RequestCancelledError,
   RequestFailedError,
   RequestTimeoutError,
+  type Action,
   type ErrorReport,
   type ExitInfo,
   type LogEntry,
@@ -82,6 +83,31 @@ describe('Inkpress requests', () => {
       .split('\n')
       .map((line) => (JSON.parse(line) as { type: string }).type);
     assert.deepEqual(types, ['execute', 'ping', 'test_accessibility', 'execute']);
+  });
+
+  test('exclude_from_history travels on both paste actions as given, and only when given', async () => {
+    const record = join(temporaryDirectory(), 'requests');
+    await withClient(
+      async (client) => {
+        await client.execute([
+          { type: 'paste_text', text: 'a', exclude_from_history: true },
+          { type: 'paste_text', text: 'b', html: '<b>b</b>', exclude_from_history: false },
+          { type: 'paste_image', base64_data: 'QUJD', exclude_from_history: true },
+          paste('c'),
+        ]);
+      },
+      { FAKE_LOG: record },
+    );
+    const [line] = readFileSync(record, 'utf8').trim().split('\n');
+    const request = JSON.parse(line ?? '') as { actions: Record<string, unknown>[] };
+    assert.deepEqual(
+      request.actions.map((action) => action['exclude_from_history']),
+      [true, false, true, undefined],
+    );
+    assert.ok(!('exclude_from_history' in (request.actions[3] ?? {})));
+    // @ts-expect-error the member is a boolean
+    const wrong: Action = { type: 'paste_text', text: 'x', exclude_from_history: 'yes' };
+    assert.ok(wrong);
   });
 
   test('a failed request carries the error text, its error reports and a parsed validation error', () =>

@@ -19,6 +19,7 @@ constexpr Form kTextForms[] = {
 constexpr Form kStringForm = {kString, kString};
 constexpr Form kHtmlForm = {kHtml, kHtml};
 constexpr Form kPngForm = {kPng, kPng};
+constexpr Form kHintForm = {kPasswordManagerHint, kPasswordManagerHint};
 
 struct SpngContext {
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -68,8 +69,9 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-Content::Content(Kind kind, std::string main, SharedText plain)
+Content::Content(Kind kind, std::string main, SharedText plain, History history)
     : kind_(kind),
+      history_(history),
       main_(std::move(main)),
       plain_(plain ? std::move(plain) : std::make_shared<const std::string>()) {}
 
@@ -77,29 +79,29 @@ std::shared_ptr<const Content> Content::empty() {
   return std::make_shared<const Content>(Kind::Empty, std::string(), nullptr);
 }
 
-std::shared_ptr<const Content> Content::text(std::string text) {
-  return Content::text(std::make_shared<const std::string>(std::move(text)));
+std::shared_ptr<const Content> Content::text(std::string text, History history) {
+  return Content::text(std::make_shared<const std::string>(std::move(text)), history);
 }
 
-std::shared_ptr<const Content> Content::text(SharedText text) {
-  return std::make_shared<const Content>(Kind::Text, std::string(), std::move(text));
+std::shared_ptr<const Content> Content::text(SharedText text, History history) {
+  return std::make_shared<const Content>(Kind::Text, std::string(), std::move(text), history);
 }
 
 std::shared_ptr<const Content> Content::html(std::string html_document,
-                                             std::string plain_alternative) {
+                                             std::string plain_alternative, History history) {
   return std::make_shared<const Content>(
       Kind::Html, std::move(html_document),
-      std::make_shared<const std::string>(std::move(plain_alternative)));
+      std::make_shared<const std::string>(std::move(plain_alternative)), history);
 }
 
-std::shared_ptr<const Content> Content::png(std::string png) {
-  return std::make_shared<const Content>(Kind::Png, std::move(png), nullptr);
+std::shared_ptr<const Content> Content::png(std::string png, History history) {
+  return std::make_shared<const Content>(Kind::Png, std::move(png), nullptr, history);
 }
 
-Result<std::shared_ptr<const Content>> Content::image(const RgbaImage& image) {
+Result<std::shared_ptr<const Content>> Content::image(const RgbaImage& image, History history) {
   auto png_bytes = encode_png(image);
   if (!png_bytes) return fail(png_bytes.error());
-  return png(std::move(png_bytes).value());
+  return png(std::move(png_bytes).value(), history);
 }
 
 std::vector<Form> Content::forms() const {
@@ -114,12 +116,15 @@ std::vector<Form> Content::forms() const {
     // rather than offered damaged.
     if (latin1()) forms.push_back(kStringForm);
   }
+  // Last: a reader choosing the first form it knows never picks the marker over the content.
+  if (has_hint()) forms.push_back(kHintForm);
   return forms;
 }
 
 std::string_view Content::type_of(std::string_view name) const {
   if (name == kHtml) return kind_ == Kind::Html ? kHtml : std::string_view();
   if (name == kPng) return kind_ == Kind::Png ? kPng : std::string_view();
+  if (name == kPasswordManagerHint) return has_hint() ? kPasswordManagerHint : std::string_view();
   if (!has_text()) return {};
   for (const Form& form : kTextForms) {
     if (form.name == name) return form.type;
@@ -134,6 +139,11 @@ SharedBytes Content::bytes(std::string_view name) const {
   auto self = shared_from_this();
   if ((name == kHtml && kind_ == Kind::Html) || (name == kPng && kind_ == Kind::Png)) {
     return SharedBytes(self, &main_);
+  }
+  if (name == kPasswordManagerHint) {
+    if (!has_hint()) return nullptr;
+    static const auto* const secret = new std::string(kSecretHint);
+    return SharedBytes(self, secret);
   }
   if (!has_text()) return nullptr;
   for (const Form& form : kTextForms) {

@@ -6,6 +6,7 @@
 // The forms a reader asks for are produced from the source on first request and kept, so
 // setting a large text costs no conversion before the paste key goes down.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,10 @@ struct Form {
   std::string_view type;
 };
 
+// Whether clipboard history managers are asked to leave a content out. Excluded content also
+// offers kPasswordManagerHint, the marker such managers look for.
+enum class History : std::uint8_t { Record, Exclude };
+
 // Bytes of one form. Shared, so a transfer in flight keeps them alive after the content changes.
 using SharedBytes = std::shared_ptr<const std::string>;
 
@@ -34,17 +39,20 @@ class Content : public std::enable_shared_from_this<Content> {
   enum class Kind { Empty, Text, Html, Png };
 
   static std::shared_ptr<const Content> empty();
-  static std::shared_ptr<const Content> text(std::string text);
+  static std::shared_ptr<const Content> text(std::string text, History history = History::Record);
   // The same text without a copy: whoever else holds it keeps it unchanged.
-  static std::shared_ptr<const Content> text(SharedText text);
+  static std::shared_ptr<const Content> text(SharedText text, History history = History::Record);
   static std::shared_ptr<const Content> html(std::string html_document,
-                                             std::string plain_alternative);
+                                             std::string plain_alternative,
+                                             History history = History::Record);
   // PNG file bytes already encoded.
-  static std::shared_ptr<const Content> png(std::string png);
+  static std::shared_ptr<const Content> png(std::string png, History history = History::Record);
   // Encodes the pixels as PNG once (fast settings); fails on inconsistent dimensions.
-  static Result<std::shared_ptr<const Content>> image(const RgbaImage& image);
+  static Result<std::shared_ptr<const Content>> image(const RgbaImage& image,
+                                                      History history = History::Record);
 
   Kind kind() const { return kind_; }
+  History history() const { return history_; }
   // The HTML document (Html), the PNG bytes (Png), else empty.
   const std::string& main_bytes() const { return main_; }
   // The plain text (Text, and Html's alternative), else empty.
@@ -58,13 +66,15 @@ class Content : public std::enable_shared_from_this<Content> {
   // The type label of the form `name` (see Form); empty when it is not offered.
   std::string_view type_of(std::string_view name) const;
 
-  Content(Kind kind, std::string main, SharedText plain);
+  Content(Kind kind, std::string main, SharedText plain, History history = History::Record);
 
  private:
   bool has_text() const { return kind_ == Kind::Text || kind_ == Kind::Html; }
+  bool has_hint() const { return history_ == History::Exclude && kind_ != Kind::Empty; }
   SharedBytes latin1() const;
 
   Kind kind_;
+  History history_;
   std::string main_;
   SharedText plain_;  // never null
   // Lazily made forms.

@@ -20,6 +20,9 @@ inline constexpr std::string_view kHtml = "text/html";
 inline constexpr std::string_view kPng = "image/png";
 inline constexpr std::string_view kUriList = "text/uri-list";
 inline constexpr std::string_view kGnomeCopiedFiles = "x-special/gnome-copied-files";
+// Asks clipboard history managers to leave the content out; its bytes are kSecretHint.
+inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";
+inline constexpr std::string_view kSecretHint = "secret";
 
 // Targets an X11 owner answers itself, ahead of the content's own.
 inline constexpr std::string_view kTargets = "TARGETS";
@@ -34,7 +37,7 @@ inline constexpr std::array<std::string_view, 3> kRtfReadOrder = {"text/rtf", "a
                                                                   "text/richtext"};
 
 // Every name a content of ours can be offered under (an owner may prepare them once).
-inline constexpr std::array<std::string_view, 6> kOfferedNames = {
-    kHtml, kUtf8String, kTextPlainUtf8, kText, kString, kPng};
+inline constexpr std::array<std::string_view, 7> kOfferedNames = {
+    kHtml, kUtf8String, kTextPlainUtf8, kText, kString, kPng, kPasswordManagerHint};
 
 }  // namespace common::clipboard

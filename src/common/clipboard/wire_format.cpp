@@ -5,7 +5,7 @@
 namespace common::clipboard {
 namespace {
 
-constexpr std::string_view kMagic = "clipboard-content-3\n";
+constexpr std::string_view kMagic = "clipboard-content-4\n";
 
 void put_u64(std::string& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -38,9 +38,10 @@ bool get_bytes(std::string_view& in, std::string_view& bytes) {
 
 std::string serialize(const Content& content) {
   std::string out;
-  out.reserve(kMagic.size() + 24 + content.main_bytes().size() + content.plain_text().size());
+  out.reserve(kMagic.size() + 32 + content.main_bytes().size() + content.plain_text().size());
   out += kMagic;
   put_u64(out, static_cast<std::uint64_t>(content.kind()));
+  put_u64(out, static_cast<std::uint64_t>(content.history()));
   put_bytes(out, content.main_bytes());
   put_bytes(out, content.plain_text());
   return out;
@@ -50,20 +51,24 @@ std::shared_ptr<const Content> deserialize(std::string_view bytes) {
   if (!bytes.starts_with(kMagic)) return nullptr;
   bytes.remove_prefix(kMagic.size());
   std::uint64_t kind = 0;
+  std::uint64_t history_value = 0;
   std::string_view main, plain;
-  if (!get_u64(bytes, kind) || !get_bytes(bytes, main) || !get_bytes(bytes, plain) ||
-      !bytes.empty() || kind > static_cast<std::uint64_t>(Content::Kind::Png)) {
+  if (!get_u64(bytes, kind) || !get_u64(bytes, history_value) || !get_bytes(bytes, main) ||
+      !get_bytes(bytes, plain) || !bytes.empty() ||
+      kind > static_cast<std::uint64_t>(Content::Kind::Png) ||
+      history_value > static_cast<std::uint64_t>(History::Exclude)) {
     return nullptr;
   }
+  const auto history = static_cast<History>(history_value);
   switch (static_cast<Content::Kind>(kind)) {
     case Content::Kind::Empty:
       return Content::empty();
     case Content::Kind::Text:
-      return Content::text(std::string(plain));
+      return Content::text(std::string(plain), history);
     case Content::Kind::Html:
-      return Content::html(std::string(main), std::string(plain));
+      return Content::html(std::string(main), std::string(plain), history);
     case Content::Kind::Png:
-      return Content::png(std::string(main));
+      return Content::png(std::string(main), history);
   }
   return nullptr;
 }

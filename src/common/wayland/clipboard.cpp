@@ -143,20 +143,22 @@ Result<Clipboard*> Clipboard::instance() {
   return clipboard;
 }
 
-MaybeError Clipboard::set_text(std::string text) {
-  return impl_->set(cb::Content::text(std::move(text)));
+MaybeError Clipboard::set_text(std::string text, clipboard::History history) {
+  return impl_->set(cb::Content::text(std::move(text), history));
 }
 
-MaybeError Clipboard::set_text(SharedText text) {
-  return impl_->set(cb::Content::text(std::move(text)));
+MaybeError Clipboard::set_text(SharedText text, clipboard::History history) {
+  return impl_->set(cb::Content::text(std::move(text), history));
 }
 
-MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative) {
-  return impl_->set(cb::Content::html(std::move(html_document), std::move(plain_alternative)));
+MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
+                               clipboard::History history) {
+  return impl_->set(
+      cb::Content::html(std::move(html_document), std::move(plain_alternative), history));
 }
 
-MaybeError Clipboard::set_image(const RgbaImage& image) {
-  auto content = cb::Content::image(image);
+MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History history) {
+  auto content = cb::Content::image(image, history);
   if (!content) return content.error();
   return impl_->set(std::move(*content));
 }

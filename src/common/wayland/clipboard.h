@@ -38,11 +38,13 @@ class Clipboard {
   static Result<Clipboard*> instance();
 
   // Each setter returns once the compositor has made the content the selection.
-  MaybeError set_text(std::string text);
+  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
   // The same, sharing the text with its other holders instead of copying it.
-  MaybeError set_text(SharedText text);
-  MaybeError set_html(std::string html_document, std::string plain_alternative);
-  MaybeError set_image(const RgbaImage& image);
+  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
+  MaybeError set_html(std::string html_document, std::string plain_alternative,
+                      clipboard::History history = clipboard::History::Record);
+  MaybeError set_image(const RgbaImage& image,
+                       clipboard::History history = clipboard::History::Record);
   // Owns the selection with no content, so reads find nothing until another client copies.
   MaybeError clear();
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
 #include "common/clipboard/reader.h"
 #include "common/large_memory.h"
@@ -45,14 +46,16 @@ class Clipboard {
   // refused explicitly. Forms other than the one given are converted when first asked for.
 
   // Offered as UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING when every character is
-  // in Latin-1.
-  MaybeError set_text(std::string text);
+  // in Latin-1. With History::Exclude every setter also offers x-kde-passwordManagerHint.
+  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
   // The same, sharing the text with its other holders instead of copying it.
-  MaybeError set_text(SharedText text);
+  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
   // html_document is offered as text/html exactly as given; plain_alternative as set_text does.
-  MaybeError set_html(std::string html_document, std::string plain_alternative);
+  MaybeError set_html(std::string html_document, std::string plain_alternative,
+                      clipboard::History history = clipboard::History::Record);
   // Encoded once as PNG and offered as image/png. Fails on inconsistent dimensions.
-  MaybeError set_image(const RgbaImage& image);
+  MaybeError set_image(const RgbaImage& image,
+                       clipboard::History history = clipboard::History::Record);
   // Owns the selection with no content: a requestor sees only TARGETS (and TIMESTAMP,
   // MULTIPLE) and every read of ours finds nothing until another program takes the selection.
   MaybeError clear();

@@ -32,6 +32,14 @@ using common::NamedKey;
 using common::RgbaImage;
 using common::SharedText;
 
+// How one clipboard write presents itself to the rest of the desktop.
+struct WriteOptions {
+  // Marks the content with the system's convention for content that clipboard history
+  // managers leave out (the host's choice; unmarked unless asked).
+  bool exclude_from_history = false;
+  bool operator==(const WriteOptions&) const = default;
+};
+
 // A handle on the system's general clipboard. Every setter replaces the whole content.
 class Clipboard {
  public:
@@ -40,10 +48,11 @@ class Clipboard {
   virtual Result<std::string> get_text() = 0;
   // The text is shared, not copied: a paste's text of many megabytes stays one buffer from
   // the request to the clipboard and the record of what to restore.
-  virtual MaybeError set_text(SharedText text) = 0;
+  virtual MaybeError set_text(SharedText text, WriteOptions options) = 0;
   // html_document is the complete HTML document to offer; alt_text the plain alternative.
-  virtual MaybeError set_html(std::string_view html_document, std::string_view alt_text) = 0;
-  virtual MaybeError set_image(const RgbaImage& image) = 0;
+  virtual MaybeError set_html(std::string_view html_document, std::string_view alt_text,
+                              WriteOptions options) = 0;
+  virtual MaybeError set_image(const RgbaImage& image, WriteOptions options) = 0;
 };
 
 // Posts keyboard events to the frontmost application. It waits its per-event delay (20 ms)

@@ -9,6 +9,7 @@ namespace {
 
 using common::clipboard::Content;
 using common::clipboard::Form;
+using common::clipboard::History;
 
 std::vector<std::string> names(const std::vector<Form>& forms) {
   std::vector<std::string> result;
@@ -65,6 +66,24 @@ TEST(ContentForms, HtmlComesFirstWithItsPlainAlternativeAndPngAlone) {
   EXPECT_TRUE(Content::empty()->forms().empty());
 }
 
+// The marker comes last, so a reader taking the first form it knows never takes it.
+TEST(ContentForms, ExcludedContentAlsoOffersThePasswordManagerHint) {
+  const std::shared_ptr<const Content> excluded[] = {
+      Content::text("x", History::Exclude),
+      Content::html("<b>x</b>", "x", History::Exclude),
+      Content::png("\x89PNG...", History::Exclude),
+  };
+  for (const auto& content : excluded) {
+    const auto offered = names(content->forms());
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.back(), "x-kde-passwordManagerHint");
+    EXPECT_EQ(bytes_of(*content, "x-kde-passwordManagerHint"), "secret");
+    EXPECT_EQ(content->type_of("x-kde-passwordManagerHint"), "x-kde-passwordManagerHint");
+  }
+  EXPECT_EQ(bytes_of(*Content::text("x"), "x-kde-passwordManagerHint"), "<not offered>");
+  EXPECT_EQ(Content::text("x")->type_of("x-kde-passwordManagerHint"), "");
+}
+
 // A transfer in flight holds the bytes it serves, not the clipboard's current content.
 TEST(ContentForms, ServedBytesOutliveTheContentWithoutACopy) {
   auto content = Content::text(std::string(1 << 20, 'a'));
@@ -96,12 +115,16 @@ TEST(ContentImage, EncodesPixelsAsPngAndRefusesInconsistentSizes) {
   EXPECT_EQ(Content::image({0, 0, {}}).error(), "the image has no pixels");
 }
 
+// The keeper goes on offering the marker after the program that set it has exited.
 TEST(WireFormat, EveryKindOfContentRoundTrips) {
   const std::shared_ptr<const Content> contents[] = {
       Content::text("caf\xC3\xA9"),
       Content::html("<p>\0x</p>", "x"),
       Content::png(std::string("\x89PNG\0\1", 6)),
       Content::empty(),
+      Content::text("t", History::Exclude),
+      Content::html("<i>h</i>", "h", History::Exclude),
+      Content::png(std::string("\x89PNG\0\2", 6), History::Exclude),
   };
   for (const auto& content : contents) {
     auto copy = common::clipboard::deserialize(common::clipboard::serialize(*content));
@@ -109,6 +132,8 @@ TEST(WireFormat, EveryKindOfContentRoundTrips) {
     EXPECT_EQ(copy->kind(), content->kind());
     EXPECT_EQ(copy->main_bytes(), content->main_bytes());
     EXPECT_EQ(copy->plain_text(), content->plain_text());
+    EXPECT_EQ(copy->history(), content->history());
+    EXPECT_EQ(names(copy->forms()), names(content->forms()));
   }
 }
 
@@ -117,11 +142,15 @@ TEST(WireFormat, DamagedStreamsAreRefused) {
   EXPECT_EQ(common::clipboard::deserialize(""), nullptr);
   EXPECT_EQ(common::clipboard::deserialize(whole.substr(0, whole.size() - 1)), nullptr);
   EXPECT_EQ(common::clipboard::deserialize(whole + "x"), nullptr);
+  const std::size_t header = std::string_view("clipboard-content-4\n").size();
   std::string bad_kind = whole;
-  bad_kind[std::string_view("clipboard-content-3\n").size()] = 9;
+  bad_kind[header] = 9;
   EXPECT_EQ(common::clipboard::deserialize(bad_kind), nullptr);
+  std::string bad_history = whole;
+  bad_history[header + 8] = 2;
+  EXPECT_EQ(common::clipboard::deserialize(bad_history), nullptr);
   std::string huge_length = whole;
-  huge_length[std::string_view("clipboard-content-3\n").size() + 8 + 7] = '\x7f';
+  huge_length[header + 16 + 7] = '\x7f';
   EXPECT_EQ(common::clipboard::deserialize(huge_length), nullptr);
 }
 

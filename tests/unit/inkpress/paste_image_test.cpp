@@ -38,7 +38,7 @@ class Harness {
   }
 
   MaybeError paste(const std::string& base64) {
-    return paste_image(base64, *clipboard_, *synthesizer_, platform.clock());
+    return paste_image(base64, WriteOptions{}, *clipboard_, *synthesizer_, platform.clock());
   }
 
   // The diagnostic lines without their timestamps.

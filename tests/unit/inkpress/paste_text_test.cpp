@@ -36,7 +36,8 @@ class PasteTextTest : public ::testing::Test {
   }
 
   MaybeError paste(const std::string& text, std::optional<std::string> html = std::nullopt) {
-    return paste_text(shared(text), html, *clipboard_, *synthesizer_, platform_.clock());
+    return paste_text(shared(text), html, WriteOptions{}, *clipboard_, *synthesizer_,
+                      platform_.clock());
   }
 
   std::vector<std::string> timed_events() const {
@@ -91,7 +92,8 @@ TEST_F(PasteTextTest, HtmlIsWrappedAsDocumentWithTextAsAlternative) {
     testing::CapturedStreams streams(&platform.clock());
     auto clipboard = std::move(platform.open_clipboard()).value();
     auto synthesizer = std::move(platform.create_synthesizer()).value();
-    EXPECT_EQ(paste_text(shared("caf\xC3\xA9"), c.html, *clipboard, *synthesizer, platform.clock()),
+    EXPECT_EQ(paste_text(shared("caf\xC3\xA9"), c.html, WriteOptions{}, *clipboard, *synthesizer,
+                         platform.clock()),
               std::nullopt);
     EXPECT_EQ(platform.clipboard().html, c.document);
     EXPECT_EQ(platform.clipboard().text, "caf\xC3\xA9");
@@ -208,7 +210,8 @@ TEST_F(PasteTextTest, FailuresAreReportedAndNeverLeaveTheModifierDown) {
       testing::CapturedStreams streams(&platform.clock());
       auto clipboard = std::move(platform.open_clipboard()).value();
       auto synthesizer = std::move(platform.create_synthesizer()).value();
-      EXPECT_EQ(paste_text(shared("ok"), c.html, *clipboard, *synthesizer, platform.clock()),
+      EXPECT_EQ(paste_text(shared("ok"), c.html, WriteOptions{}, *clipboard, *synthesizer,
+                           platform.clock()),
                 c.returned);
       messages = streams.log_messages();
       for (const auto& event : platform.events()) {

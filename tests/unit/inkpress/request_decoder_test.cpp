@@ -257,6 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid type: sequence, expected u64", 49),
         action_case(R"({"type":"paste_text","text":"t","html":5})",
                     "invalid type: integer `5`, expected a string", 40),
+        action_case(R"({"type":"paste_text","text":"t","exclude_from_history":1})",
+                    "invalid type: integer `1`, expected a boolean", 56),
+        action_case(R"({"type":"paste_image","base64_data":"","exclude_from_history":"true"})",
+                    R"(invalid type: string "true", expected a boolean)", 68),
+        action_case(R"({"type":"paste_text","text":"t","exclude_from_history":null})",
+                    "invalid type: null, expected a boolean", 59),
+        action_case(R"({"type":"paste_image","base64_data":"","exclude_from_history":[]})",
+                    "invalid type: sequence, expected a boolean", 64),
+        action_case(R"({"type":"paste_text","text":"t","exclude_from_history":true,)"
+                    R"("exclude_from_history":true})",
+                    "duplicate field `exclude_from_history`", 87),
         action_case(R"({"type":"key_press","key":"a","key":7})", "duplicate field `key`", 37),
         action_case(R"({"type":"wait","ms":1,"ms":2})", "duplicate field `ms`", 28),
         // Members in the order they stand: the bad first "ms" fails before the duplicate.
@@ -287,6 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
         action_case(R"(["wait",1,2])", "invalid length 2, expected 1 element in sequence", 12),
         action_case(R"(["key_press","a",[],1,2])",
                     "invalid length 4, expected 3 elements in sequence", 24),
+        // The history flag is given by name only.
+        action_case(R"(["paste_text","t",null,0,true])",
+                    "invalid length 4, expected 3 elements in sequence", 30),
+        action_case(R"(["paste_image","QUJD",0,true])",
+                    "invalid length 3, expected 2 elements in sequence", 29),
         action_case(R"([3,"x"])", R"(invalid type: string "x", expected u64)", 6),
         // members are checked before the count
         action_case(R"(["wait","x",1])", R"(invalid type: string "x", expected u64)", 11)));
@@ -378,6 +394,29 @@ TEST(Requests, EveryMemberWithUnknownOnesIgnored) {
       PasteText{"y", std::nullopt, kDefaultWaitBeforeMs},
       PasteImage{"QUJD", UINT64_MAX},
       Wait{0},
+  };
+  EXPECT_EQ(actions, expected);
+}
+
+// Absent is false; the flag is read on both paste actions and leaves their other members be.
+TEST(Requests, ExcludeFromHistoryOnBothPasteActions) {
+  const auto actions = decode_actions(
+      R"({"type":"execute","actions":[)"
+      R"({"type":"paste_text","text":"a","exclude_from_history":true},)"
+      R"({"type":"paste_text","text":"b","html":"<b>b</b>","wait_before_ms":3,"exclude_from_history":false},)"
+      R"({"type":"paste_text","text":"c"},)"
+      R"({"exclude_from_history":true,"type":"paste_image","base64_data":"QUJD"},)"
+      R"({"type":"paste_image","base64_data":"QUJD","exclude_from_history":false},)"
+      R"({"type":"paste_image","base64_data":"QUJD","wait_before_ms":0},)"
+      R"({"type":"key_press","key":"a","exclude_from_history":"ignored where not declared"}]})");
+  const std::vector<SequenceAction> expected = {
+      PasteText{"a", std::nullopt, kDefaultWaitBeforeMs, true},
+      PasteText{"b", "<b>b</b>", 3, false},
+      PasteText{"c", std::nullopt, kDefaultWaitBeforeMs, false},
+      PasteImage{"QUJD", kDefaultWaitBeforeMs, true},
+      PasteImage{"QUJD", kDefaultWaitBeforeMs, false},
+      PasteImage{"QUJD", 0, false},
+      KeyPress{"a", {}, kDefaultWaitBeforeMs},
   };
   EXPECT_EQ(actions, expected);
 }

@@ -24,6 +24,7 @@ std::string text_or_none(const SharedText& text) {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -74,9 +75,11 @@ class RestoreTest : public ::testing::Test {
   testing::VirtualClock& clock() { return fake_.virtual_clock(); }
 
   // Runs a request that pastes `texts` and waits until its restore thread (if any) sleeps.
-  MaybeError paste(std::vector<std::string> texts) {
+  MaybeError paste(std::vector<std::string> texts, bool exclude_from_history = false) {
     std::vector<SequenceAction> actions;
-    for (auto& text : texts) actions.push_back(PasteText{std::move(text), std::nullopt, 0});
+    for (auto& text : texts) {
+      actions.push_back(PasteText{std::move(text), std::nullopt, 0, exclude_from_history});
+    }
     const auto generation = CLIPBOARD_RESTORE_GENERATION.load();
     auto result = execute_sequence(std::move(actions), fake_);
     if (CLIPBOARD_RESTORE_GENERATION.load() != generation) {
@@ -134,6 +137,40 @@ TEST_F(RestoreTest, QuickPastesRestoreTheTextFromBeforeTheFirst) {
   EXPECT_THAT(restore_lines(streams_.log_messages()),
               ElementsAre("Deferred clipboard restore completed (restored 8 chars after idle "
                           "window)"));
+}
+
+// The restore stands for the pastes it follows: it stays out of clipboard history when any of
+// them asked for that, even in a chain whose last paste did not, and is unmarked otherwise.
+TEST_F(RestoreTest, RestoreWriteCarriesThePastesHistoryChoice) {
+  struct Case {
+    const char* name;
+    std::vector<bool> requests;  // exclude_from_history of each request, one paste each
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {"ordinary paste", {false}, {"set_text 3", "set_text 8"}},
+      {"excluded paste",
+       {true},
+       {"set_text 3 exclude_from_history", "set_text 8 exclude_from_history"}},
+      {"chain whose first paste is excluded",
+       {true, false},
+       {"set_text 3 exclude_from_history", "set_text 3", "set_text 8 exclude_from_history"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.set_clipboard(text_content("original"));
+    threads_ = 0;  // the threads of the case before have ended
+    const std::size_t events_before = fake_.events().size();
+    for (bool exclude : c.requests) ASSERT_EQ(paste({"abc"}, exclude), std::nullopt);
+    clock().advance_ms(2000);
+    EXPECT_EQ(fake_.clipboard().text, "original");
+    const auto events = fake_.events();
+    std::vector<std::string> writes;
+    for (std::size_t i = events_before; i < events.size(); ++i) {
+      if (events[i].what.rfind("set_", 0) == 0) writes.push_back(events[i].what);
+    }
+    EXPECT_THAT(writes, ElementsAreArray(c.writes));
+  }
 }
 
 // A restore whose write takes long (a large text) must not land over a paste made meanwhile.

@@ -55,11 +55,15 @@ class TrackingPlatform final : public Platform {
       fake_.record("clipboard closed");
     }
     Result<std::string> get_text() override { return inner_->get_text(); }
-    MaybeError set_text(SharedText t) override { return inner_->set_text(std::move(t)); }
-    MaybeError set_html(std::string_view h, std::string_view t) override {
-      return inner_->set_html(h, t);
+    MaybeError set_text(SharedText t, WriteOptions o) override {
+      return inner_->set_text(std::move(t), o);
     }
-    MaybeError set_image(const RgbaImage& i) override { return inner_->set_image(i); }
+    MaybeError set_html(std::string_view h, std::string_view t, WriteOptions o) override {
+      return inner_->set_html(h, t, o);
+    }
+    MaybeError set_image(const RgbaImage& i, WriteOptions o) override {
+      return inner_->set_image(i, o);
+    }
 
    private:
     std::unique_ptr<Clipboard> inner_;
@@ -303,6 +307,34 @@ TEST_F(SequenceTest, SavedTextIsReadOnlyForTextPastesWithoutImages) {
     testing::CapturedStreams streams(&fake.clock());
     execute_sequence(c.actions, fake);
     EXPECT_EQ(fake.calls("get_text"), c.reads);
+  }
+}
+
+// A 1x1 green RGBA PNG.
+constexpr const char* kOnePixelPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+    "iZk9HQAAAABJRU5ErkJggg==";
+
+// Each paste writes with its own choice; the default write is the one made before the member
+// existed.
+TEST_F(SequenceTest, EachPasteCarriesItsHistoryChoiceToTheClipboard) {
+  ASSERT_EQ(execute({PasteText{"a", std::nullopt, 0, true}, PasteText{"b", "<i>b</i>", 0, true},
+                     PasteText{"c", "<i>c</i>", 0, false}, PasteText{"d", std::nullopt, 0}}),
+            std::nullopt);
+  std::vector<std::string> writes;
+  for (const auto& name : fake_.event_names()) {
+    if (name.rfind("set_", 0) == 0) writes.push_back(name);
+  }
+  EXPECT_THAT(writes,
+              ElementsAre("set_text 1 exclude_from_history", "set_html 114/1 exclude_from_history",
+                          "set_html 114/1", "set_text 1"));
+
+  for (bool exclude : {true, false}) {
+    testing::FakePlatform fake;
+    testing::CapturedStreams streams(&fake.clock());
+    ASSERT_EQ(execute_sequence({PasteImage{kOnePixelPng, 0, exclude}}, fake), std::nullopt);
+    EXPECT_THAT(fake.event_names(),
+                Contains(exclude ? "set_image 1x1 exclude_from_history" : "set_image 1x1"));
   }
 }
 

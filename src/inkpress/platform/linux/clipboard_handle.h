@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/clipboard/content.h"
 #include "common/clipboard/reader.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/protocol.h"
@@ -22,13 +23,23 @@ class ClipboardHandle final : public Clipboard {
   }
 
   Result<std::string> get_text() override { return clipboard_.reader().read_text(); }
-  MaybeError set_text(SharedText text) override { return clipboard_.set_text(std::move(text)); }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
-    return clipboard_.set_html(std::string(html_document), std::string(alt_text));
+  MaybeError set_text(SharedText text, WriteOptions options) override {
+    return clipboard_.set_text(std::move(text), history(options));
   }
-  MaybeError set_image(const RgbaImage& image) override { return clipboard_.set_image(image); }
+  MaybeError set_html(std::string_view html_document, std::string_view alt_text,
+                      WriteOptions options) override {
+    return clipboard_.set_html(std::string(html_document), std::string(alt_text), history(options));
+  }
+  MaybeError set_image(const RgbaImage& image, WriteOptions options) override {
+    return clipboard_.set_image(image, history(options));
+  }
 
  private:
+  static common::clipboard::History history(WriteOptions options) {
+    return options.exclude_from_history ? common::clipboard::History::Exclude
+                                        : common::clipboard::History::Record;
+  }
+
   SessionClipboard& clipboard_;
 };
 

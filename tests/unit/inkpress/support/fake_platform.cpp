@@ -189,31 +189,36 @@ class FakeClipboard final : public Clipboard {
     return *text;
   }
 
-  MaybeError set_text(SharedText text) override {
+  MaybeError set_text(SharedText text, WriteOptions options) override {
     if (auto error = platform_.take_failure(prefix_ + "set_text")) return error;
     if (const auto delay = platform_.background_write_delay_ms()) platform_.clock().sleep_ms(delay);
     set({*text, std::nullopt, std::nullopt});
-    platform_.record(prefix_ + "set_text " + std::to_string(text->size()));
+    platform_.record(prefix_ + "set_text " + std::to_string(text->size()) + marks(options));
     return std::nullopt;
   }
 
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text) override {
+  MaybeError set_html(std::string_view html_document, std::string_view alt_text,
+                      WriteOptions options) override {
     if (auto error = platform_.take_failure(prefix_ + "set_html")) return error;
     set({std::string(alt_text), std::string(html_document), std::nullopt});
     platform_.record(prefix_ + "set_html " + std::to_string(html_document.size()) + "/" +
-                     std::to_string(alt_text.size()));
+                     std::to_string(alt_text.size()) + marks(options));
     return std::nullopt;
   }
 
-  MaybeError set_image(const RgbaImage& image) override {
+  MaybeError set_image(const RgbaImage& image, WriteOptions options) override {
     if (auto error = platform_.take_failure(prefix_ + "set_image")) return error;
     set({std::nullopt, std::nullopt, image});
     platform_.record(prefix_ + "set_image " + std::to_string(image.width) + "x" +
-                     std::to_string(image.height));
+                     std::to_string(image.height) + marks(options));
     return std::nullopt;
   }
 
  private:
+  // Default writes are recorded as before; a marked one says so.
+  static std::string marks(WriteOptions options) {
+    return options.exclude_from_history ? " exclude_from_history" : "";
+  }
   ClipboardContent content() const {
     return primary_ ? platform_.primary_selection() : platform_.clipboard();
   }

@@ -76,7 +76,9 @@ struct ClipboardContent {
 
 struct RecordedEvent {
   std::uint64_t at_ms;
-  std::string what;  // e.g. "key_down Command", "key_up v", "set_text 5", "set_html 40/5"
+  // e.g. "key_down Command", "key_up v", "set_text 5", "set_html 40/5"; a write that stays out
+  // of clipboard history ends in " exclude_from_history".
+  std::string what;
 };
 
 // Operation names accepted by FakePlatform::inject_failure: "open_clipboard", "get_text",
