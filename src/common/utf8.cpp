@@ -1,5 +1,7 @@
 #include "common/utf8.h"
 
+#include <cstdio>
+
 #include <utf8proc.h>
 
 #if defined(__SSE2__)
@@ -74,6 +76,17 @@ void append_u00_escape(std::string& out, unsigned char byte) {
   out += "\\u00";
   out += kHex[byte >> 4];
   out += kHex[byte & 0xF];
+}
+
+std::string describe_character(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
+  std::string text = code;
+  if (character < 0x20 || character == 0x7f) return text;
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return text;
+  text += " '";
+  append(text, character);
+  return text + "'";
 }
 
 }  // namespace common::utf8

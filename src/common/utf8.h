@@ -25,4 +25,8 @@ void append(std::string& out, char32_t code_point);
 // Appends "\u00XX" for `byte` with lower-case hex digits.
 void append_u00_escape(std::string& out, unsigned char byte);
 
+// "U+00E9 'é'" for error texts that name a character; control characters and values that are
+// no Unicode scalar value get the code alone.
+std::string describe_character(char32_t character);
+
 }  // namespace common::utf8

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/linux/app_classes.h"
+#include "common/utf8.h"
 #include "common/wayland/toplevels.h"
 
 namespace common::wayland {
@@ -118,7 +119,8 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
   auto stroke = keymap.find_character(character, layout);
-  if (!stroke) return fail(not_in_layout("the character " + describe_character(character)));
+  if (!stroke)
+    return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
   KeyChord chord;
   chord.layout = stroke->layout;
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {
@@ -126,7 +128,7 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
     auto modifier_key = keymap.key_for_modifier(bit);
     if (!modifier_key) {
       return fail(not_in_layout("a key for the shift level of the character " +
-                                describe_character(character)));
+                                common::utf8::describe_character(character)));
     }
     if (!is_held(*modifier_key, held)) chord.keycodes.push_back(*modifier_key);
   }

@@ -205,15 +205,4 @@ xkb_mod_mask_t Keymap::modifier_mask(const char* name) const {
   return index == XKB_MOD_INVALID ? 0 : (1u << index);
 }
 
-std::string describe_character(char32_t character) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
-  std::string text = code;
-  if (character < 0x20 || character == 0x7f) return text;
-  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return text;
-  text += " '";
-  common::utf8::append(text, character);
-  return text + "'";
-}
-
 }  // namespace common::wayland

@@ -65,7 +65,5 @@ class Keymap {
   std::string text_;
 };
 
-// "U+00E9 'é'": how error texts name a character.
-std::string describe_character(char32_t character);
 
 }  // namespace common::wayland

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/utf8.h"
 #include "common/x11/window.h"
 #include "common/x11/xtest.h"
 
@@ -196,7 +197,8 @@ Result<Keycode> XTestKeySender::keycode_for_named(NamedKey key) {
 // The shift-level modifiers the user holds already stay as they are.
 Result<KeyChord> XTestKeySender::chord_for_character(char32_t character, std::uint32_t layout) {
   auto stroke = map_.find_character(character, static_cast<int>(layout));
-  if (!stroke) return fail(not_in_layout("the character " + describe_character(character)));
+  if (!stroke)
+    return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
   KeyChord chord;
   chord.layout = static_cast<std::uint32_t>(stroke->group);
   const unsigned int held = held_modifier_mask(display_);
@@ -205,7 +207,7 @@ Result<KeyChord> XTestKeySender::chord_for_character(char32_t character, std::ui
     auto modifier_key = map_.key_for_modifier(bit);
     if (!modifier_key) {
       return fail(not_in_layout("a key for the shift level of the character " +
-                                describe_character(character)));
+                                common::utf8::describe_character(character)));
     }
     chord.keycodes.push_back(*modifier_key);
   }

@@ -138,16 +138,4 @@ bool lock_group(Display* display, int group) {
   return XkbLockGroup(display, XkbUseCoreKbd, static_cast<unsigned int>(group)) == True;
 }
 
-std::string describe_character(char32_t character) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned int>(character));
-  std::string text = code;
-  if (character < 0x20 || character == 0x7f) return text;
-  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return text;
-  text += " '";
-  utf8::append(text, character);
-  text += "'";
-  return text;
-}
-
 }  // namespace common::x11

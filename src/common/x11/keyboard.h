@@ -71,7 +71,5 @@ std::optional<int> current_group(Display* display);
 // Locks the keyboard to layout group `group`; true when the request went through.
 bool lock_group(Display* display, int group);
 
-// "U+00E9 'é'": how error texts name a character.
-std::string describe_character(char32_t character);
 
 }  // namespace common::x11

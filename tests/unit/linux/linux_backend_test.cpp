@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/linux/app_classes.h"
+#include "common/utf8.h"
 #include "common/x11/keyboard.h"
 #include "quillpick/platform/linux/clipboard_pasteboard.h"
 
@@ -43,7 +44,8 @@ TEST(WindowRoles, RecognisesFileManagersAndTerminalsByEitherSpelling) {
   EXPECT_FALSE(common::linux_desktop::is_file_manager_class("nautilus-extra"));
 
   // The class alone, or the instance alone, may give the terminal away.
-  EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));
+  EXPECT_TRUE(
+      common::linux_desktop::is_terminal_window_class("gnome-terminal-server", "Gnome-terminal"));
   EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("xterm", "XTerm"));
   EXPECT_TRUE(common::linux_desktop::is_terminal_window_class("something", "kitty"));
   EXPECT_FALSE(common::linux_desktop::is_terminal_window_class("gedit", "Gedit"));
@@ -75,9 +77,9 @@ TEST(WindowRoles, TerminalFamiliesOfTheTerminalsTriedForReal) {
 }
 
 TEST(DescribeCharacter, NamesTheCodePointAndShowsPrintableCharacters) {
-  EXPECT_EQ(common::x11::describe_character(U'\u00e9'), "U+00E9 '\xC3\xA9'");
-  EXPECT_EQ(common::x11::describe_character(U'\U0001F600'), "U+1F600 '\xF0\x9F\x98\x80'");
-  EXPECT_EQ(common::x11::describe_character(U'\t'), "U+0009");
+  EXPECT_EQ(common::utf8::describe_character(U'\u00e9'), "U+00E9 '\xC3\xA9'");
+  EXPECT_EQ(common::utf8::describe_character(U'\U0001F600'), "U+1F600 '\xF0\x9F\x98\x80'");
+  EXPECT_EQ(common::utf8::describe_character(U'\t'), "U+0009");
 }
 
 }  // namespace
