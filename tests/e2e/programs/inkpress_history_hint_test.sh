@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# With "exclude_from_history", what inkpress puts on the X11 clipboard (a text, an image, the
-# restore of the earlier text) also offers x-kde-passwordManagerHint = "secret", which clipboard
+# With "exclude_from_history", what inkpress offers on the clipboard (a text, an image, the
+# restore of the earlier text) also lists x-kde-passwordManagerHint = "secret", which clipboard
 # history managers honour, and the clipboard keeper goes on offering it after inkpress exits.
-# Without the member the target is not there. Checked through xclip, an independent requestor.
+# Without the member the type is not there. Runs in an X11 session (checked through xclip) and
+# in a Wayland one (through wl-paste): both are independent requestors.
 set -euo pipefail
-source "$(dirname "$0")/../harness/lib.sh"
-source "$(dirname "$0")/programs_lib.sh"
+here=$(dirname "$0")
+source "$here/../harness/lib.sh"
+if [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
+  source "$here/../wayland/wayland_lib.sh"
+  read_type() { wl-paste --no-newline -t "$1"; }
+  start_window() { e2e_start_wayland_textwin "$@"; }
+else
+  source "$here/programs_lib.sh"
+  read_type() { xclip -selection clipboard -o -t "$1"; }
+  start_window() { e2e_start_textwin "$@"; }
+fi
 
 hint=x-kde-passwordManagerHint
 # A 1x1 green RGBA PNG.
@@ -14,12 +24,12 @@ offers_hint() { clipboard_targets | grep -qxF "$hint"; }
 expect_hint() {
   offers_hint || e2e_fail "$1: $hint not offered: $(clipboard_targets | tr '\n' ' ')"
   local value
-  value=$(xclip -selection clipboard -o -t "$hint")
+  value=$(read_type "$hint")
   [[ "$value" == secret ]] || e2e_fail "$1: $hint holds '$value'"
 }
 
 dump="$e2e_temp_dir/content"
-e2e_start_textwin --text "ab" --select 2:2 --dump "$dump"
+start_window --text "ab" --select 2:2 --dump "$dump"
 inkpress_start
 
 # Without the member (the clipboard held no text, so nothing is restored over it).
@@ -44,6 +54,6 @@ expect_success
 clipboard_targets | grep -qx image/png || e2e_fail "image/png not offered: $(clipboard_targets)"
 expect_hint "image paste"
 inkpress_stop
-clipboard_targets | grep -qx image/png || e2e_fail "the keeper lost the image: $(clipboard_targets)"
+e2e_wait_until "the keeper to serve the image" eval 'clipboard_targets | grep -qx image/png'
 expect_hint "after inkpress exited"
 echo PASS
