@@ -110,3 +110,24 @@ inkpress_paste() {
   inkpress_request "{\"type\":\"execute\",\"actions\":[$1]}"
   expect_success
 }
+
+# Selects with KEYS... (xdotool key names), then checks that quillpick reads TEXT exactly through
+# accessibility and that the application's own copy of the selection holds the same lines.
+check_key_selection() {
+  local what=$1 text=$2
+  shift 2
+  select_with_keys "$text" "$@"
+  expect_accessibility_read "$text" "$what"
+  expect_same_as_app_copy "$text" "$what"
+}
+
+# At the start of a plain-text editor's document: a text paste, then an HTML paste (whose plain
+# text arrives), then the editor's own save, so the test can compare the saved file.
+paste_text_and_html_at_start() {
+  xdotool key ctrl+Home
+  inkpress_start
+  inkpress_paste '{"type":"paste_text","text":"pasted ✓ "}'
+  inkpress_paste '{"type":"paste_text","text":"rich ","html":"<b>rich</b> "}'
+  inkpress_stop
+  xdotool key ctrl+s
+}

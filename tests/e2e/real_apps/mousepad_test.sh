@@ -13,22 +13,10 @@ file="$e2e_temp_dir/notes.txt"
 printf 'Ünïcødé first line\nsecond line\nthird line\n' >"$file"
 start_app "*notes.txt*Mousepad" mousepad --disable-server "$file"
 
-check_selection() {
-  local what=$1 text=$2
-  shift 2
-  select_with_keys "$text" "$@"
-  expect_accessibility_read "$text" "$what"
-  expect_same_as_app_copy "$text" "$what"
-}
-check_selection "one line" "Ünïcødé first line" ctrl+Home shift+End
-check_selection "over lines" $'Ünïcødé first line\nsecond line\n' ctrl+Home shift+Down shift+Down
+check_key_selection "one line" "Ünïcødé first line" ctrl+Home shift+End
+check_key_selection "over lines" $'Ünïcødé first line\nsecond line\n' ctrl+Home shift+Down shift+Down
 
-xdotool key ctrl+Home
-inkpress_start
-inkpress_paste '{"type":"paste_text","text":"pasted ✓ "}'
-inkpress_paste '{"type":"paste_text","text":"rich ","html":"<b>rich</b> "}'
-inkpress_stop
-xdotool key ctrl+s
+paste_text_and_html_at_start
 expected=$'pasted ✓ rich Ünïcødé first line\nsecond line\nthird line\n'
 (app_wait_until "the saved document" e2e_file_equals "$file" "$expected") ||
   e2e_fail "the document holds $(od -c "$file" | head -n 5)"

@@ -17,22 +17,14 @@ start_app "document.fodt - LibreOffice Writer" \
   soffice --writer --norestore --nologo --nolockcheck \
   "-env:UserInstallation=file://$HOME/libreoffice" "$e2e_temp_dir/document.fodt"
 
-check_selection() {
-  local what=$1 text=$2
-  shift 2
-  select_with_keys "$text" "$@"
-  expect_accessibility_read "$text" "$what"
-  expect_same_as_app_copy "$text" "$what"
-}
-
-check_selection "one paragraph" "Alpha paragraph one." ctrl+Home shift+End
-check_selection "three paragraphs" $'Alpha paragraph one.\nBeta paragraph two.\nGamma paragraph three.' \
+check_key_selection "one paragraph" "Alpha paragraph one." ctrl+Home shift+End
+check_key_selection "three paragraphs" $'Alpha paragraph one.\nBeta paragraph two.\nGamma paragraph three.' \
   ctrl+Home shift+Down shift+Down shift+End
 # Whole document: the table's cells come between the paragraphs, one line each, as in a copy.
-check_selection "the whole document" \
+check_key_selection "the whole document" \
   $'Alpha paragraph one.\nBeta paragraph two.\nGamma paragraph three.\nCell text one\nCell two\nLast.' \
   ctrl+Home ctrl+a
-check_selection "a table cell" "Cell text one" ctrl+Home Down Down Down shift+End
+check_key_selection "a table cell" "Cell text one" ctrl+Home Down Down Down shift+End
 
 # --- Pastes at the start of the last paragraph ----------------------------------------------------
 # (Control+End from inside a table ends in its last cell: the paragraph is reached line by line.)
