@@ -17,7 +17,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "common/large_memory.h"
+#include "common/clipboard/pipe_transfer.h"
 
 namespace common::wayland {
 
@@ -155,12 +155,6 @@ wl_proxy* get_device(wl_proxy* manager, const DataControlProtocol& protocol, wl_
                                 nullptr, seat);
 }
 
-int milliseconds_left(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
-}
-
 // A connection whose compositor has a data-control protocol (find_data_control names it) and
 // a seat.
 Result<std::unique_ptr<Connection>> open_with_data_control() {
@@ -267,55 +261,6 @@ namespace {
 
 // A bigger pipe means fewer wake-ups for a large transfer; the default stays when refused.
 constexpr int kPipeBytes = 1 << 20;
-constexpr std::size_t kReadChunk = std::size_t{256} << 10;
-
-// What one transfer has taken so far, until the owner closes its end.
-class Transfer {
- public:
-  Transfer(int fd, const clipboard::ReadLimits& limits) : fd_(fd), limits_(limits) {}
-
-  clipboard::Fetched run(const std::string& type) {
-    using clipboard::Outcome;
-    std::vector<char> buffer(kReadChunk);
-    // Every byte that comes moves the stall deadline on: a transfer that keeps coming is
-    // bounded by the size limit alone.
-    Deadline stall = deadline_in(limits_.stall_timeout);
-    for (;;) {
-      pollfd ready{fd_, POLLIN, 0};
-      const int polled = poll(&ready, 1, milliseconds_left(stall));
-      if (polled == 0) return {Outcome::Stalled, {}, {}, {}, !bytes_.empty(), 0};
-      if (polled < 0 && errno == EINTR) continue;
-      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-      if (n == 0) return {Outcome::Done, type, std::move(bytes_), {}, false, 0};
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        return failed(std::string("reading the clipboard failed: ") + std::strerror(errno));
-      }
-      const std::size_t size = bytes_.size() + static_cast<std::size_t>(n);
-      if (size > limits_.max_bytes) return {Outcome::TooLarge, {}, {}, {}, true, size};
-      make_room(size);
-      bytes_.append(buffer.data(), static_cast<std::size_t>(n));
-      stall = deadline_in(limits_.stall_timeout);
-    }
-  }
-
- private:
-  static clipboard::Fetched failed(std::string reason) {
-    return {clipboard::Outcome::Failed, {}, {}, std::move(reason), false, 0};
-  }
-
-  // Doubling, in memory backed by huge pages once it is large: hundreds of megabytes arrive in
-  // a few dozen allocations and faults per 2 MiB rather than per page.
-  void make_room(std::size_t size) {
-    if (size <= bytes_.capacity()) return;
-    const std::size_t wanted = std::max(size, bytes_.capacity() * 2);
-    reserve_large(bytes_, std::min(wanted, limits_.max_bytes));
-  }
-
-  const int fd_;
-  const clipboard::ReadLimits limits_;
-  std::string bytes_;
-};
 
 }  // namespace
 
@@ -349,7 +294,7 @@ clipboard::Fetched SelectionReader::read(std::string_view mime_type,
     return {Outcome::Failed, {}, {}, "the Wayland connection broke: " + connection_->failure(),
             false,           0};
   }
-  return Transfer(read_end.get(), limits).run(type);
+  return clipboard::read_transfer(read_end.get(), type, limits);
 }
 
 // --- Serving -----------------------------------------------------------------------------------
@@ -372,32 +317,11 @@ struct SelectionServer::Shared {
 
 namespace {
 
-// Writes one transfer without blocking the serving thread; a reader that stops taking bytes
-// for kTransferIdleTimeout is dropped.
+// Writes one transfer without blocking the serving thread.
 void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string mime_type,
                     UniqueFd destination) {
-  const int fd = destination.get();
   auto bytes = shared->offer.bytes_for ? shared->offer.bytes_for(mime_type) : nullptr;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::size_t written = 0;
-  const std::size_t size = bytes ? bytes->size() : 0;
-  while (written < size) {
-    pollfd ready{fd, POLLOUT, 0};
-    const int polled =
-        poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kTransferIdleTimeout).count()));
-    if (polled == 0) break;
-    if (polled < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    const ssize_t n =
-        write(fd, bytes->data() + written, std::min<std::size_t>(size - written, 1 << 16));
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      break;  // the reader went away (EPIPE; SIGPIPE is ignored by both programs)
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  clipboard::write_transfer(destination.get(), bytes);
   // The reader sees the end of the content only once the descriptor is closed.
   destination.reset();
   shared->finish_transfer();

@@ -95,7 +95,4 @@ class SelectionServer {
   UniqueFd wake_fd_;
 };
 
-// How long a reader may sit without taking bytes before a transfer gives up on it.
-inline constexpr std::chrono::seconds kTransferIdleTimeout{5};
-
 }  // namespace common::wayland
