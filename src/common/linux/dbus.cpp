@@ -231,36 +231,49 @@ T get_basic(DBusMessageIter* iter) {
   return value;
 }
 
+// The value at `iter`. A struct of one member reads as that member: mutter 43 wraps its lists
+// of MIME types that way.
+Value read_value(DBusMessageIter* iter) {
+  switch (dbus_message_iter_get_arg_type(iter)) {
+    case DBUS_TYPE_BOOLEAN:
+      return get_basic<dbus_bool_t>(iter) != FALSE;
+    case DBUS_TYPE_INT32:
+      return get_basic<dbus_int32_t>(iter);
+    case DBUS_TYPE_UINT32:
+      return get_basic<dbus_uint32_t>(iter);
+    case DBUS_TYPE_INT64:
+      return std::int64_t{get_basic<dbus_int64_t>(iter)};
+    case DBUS_TYPE_UINT64:
+      return std::uint64_t{get_basic<dbus_uint64_t>(iter)};
+    case DBUS_TYPE_DOUBLE:
+      return get_basic<double>(iter);
+    case DBUS_TYPE_STRING:
+      return std::string(or_empty(get_basic<const char*>(iter)));
+    case DBUS_TYPE_OBJECT_PATH:
+      return ObjectPath{std::string(or_empty(get_basic<const char*>(iter)))};
+    case DBUS_TYPE_ARRAY:
+      if (dbus_message_iter_get_element_type(iter) == DBUS_TYPE_STRING) {
+        return std::move(read_strings(iter).value());
+      }
+      break;
+    case DBUS_TYPE_STRUCT: {
+      DBusMessageIter member;
+      dbus_message_iter_recurse(iter, &member);
+      DBusMessageIter next = member;
+      if (!dbus_message_iter_next(&next)) return read_value(&member);
+      break;
+    }
+    default:
+      break;
+  }
+  return OtherValue{iter_signature(iter)};
+}
+
 // The value inside a variant at `iter`.
 Value read_variant(DBusMessageIter* iter) {
   DBusMessageIter inner;
   dbus_message_iter_recurse(iter, &inner);
-  switch (dbus_message_iter_get_arg_type(&inner)) {
-    case DBUS_TYPE_BOOLEAN:
-      return get_basic<dbus_bool_t>(&inner) != FALSE;
-    case DBUS_TYPE_INT32:
-      return get_basic<dbus_int32_t>(&inner);
-    case DBUS_TYPE_UINT32:
-      return get_basic<dbus_uint32_t>(&inner);
-    case DBUS_TYPE_INT64:
-      return std::int64_t{get_basic<dbus_int64_t>(&inner)};
-    case DBUS_TYPE_UINT64:
-      return std::uint64_t{get_basic<dbus_uint64_t>(&inner)};
-    case DBUS_TYPE_DOUBLE:
-      return get_basic<double>(&inner);
-    case DBUS_TYPE_STRING:
-      return std::string(or_empty(get_basic<const char*>(&inner)));
-    case DBUS_TYPE_OBJECT_PATH:
-      return ObjectPath{std::string(or_empty(get_basic<const char*>(&inner)))};
-    case DBUS_TYPE_ARRAY:
-      if (dbus_message_iter_get_element_type(&inner) == DBUS_TYPE_STRING) {
-        return std::move(read_strings(&inner).value());
-      }
-      break;
-    default:
-      break;
-  }
-  return OtherValue{iter_signature(&inner)};
+  return read_value(&inner);
 }
 
 }  // namespace
@@ -456,6 +469,42 @@ Result<std::vector<std::string>> ArgumentReader::strings() {
   auto values = read_strings(iter_.get());
   dbus_message_iter_next(iter_.get());
   return values;
+}
+
+Result<std::vector<Value>> ArgumentReader::values() {
+  if (auto error = expect(DBUS_TYPE_ARRAY, "an array")) return fail(*error);
+  std::vector<Value> values;
+  DBusMessageIter element;
+  dbus_message_iter_recurse(iter_.get(), &element);
+  while (dbus_message_iter_get_arg_type(&element) != DBUS_TYPE_INVALID) {
+    values.push_back(read_value(&element));
+    dbus_message_iter_next(&element);
+  }
+  dbus_message_iter_next(iter_.get());
+  return values;
+}
+
+Result<std::vector<std::vector<Value>>> ArgumentReader::structs() {
+  if (auto error = expect(DBUS_TYPE_ARRAY, "an array of structs")) return fail(*error);
+  if (dbus_message_iter_get_element_type(iter_.get()) != DBUS_TYPE_STRUCT) {
+    return fail("argument " + std::to_string(index_) + " should be an array of structs, found '" +
+                iter_signature(iter_.get()) + "'");
+  }
+  std::vector<std::vector<Value>> structs;
+  DBusMessageIter element;
+  dbus_message_iter_recurse(iter_.get(), &element);
+  while (dbus_message_iter_get_arg_type(&element) == DBUS_TYPE_STRUCT) {
+    std::vector<Value>& members = structs.emplace_back();
+    DBusMessageIter member;
+    dbus_message_iter_recurse(&element, &member);
+    while (dbus_message_iter_get_arg_type(&member) != DBUS_TYPE_INVALID) {
+      members.push_back(read_value(&member));
+      dbus_message_iter_next(&member);
+    }
+    dbus_message_iter_next(&element);
+  }
+  dbus_message_iter_next(iter_.get());
+  return structs;
 }
 
 Result<Dict> ArgumentReader::dict() {

@@ -5,7 +5,8 @@
 // loop: a Connection belongs to one thread at a time.
 //
 // Values cover what those interfaces speak: booleans, integers, doubles, strings, object paths,
-// string arrays, a{sv} option dictionaries and Unix file descriptors.
+// string arrays, a{sv} option dictionaries, arrays of values or of structs (AT-SPI's object
+// references) and Unix file descriptors.
 
 #include <chrono>
 #include <cstdint>
@@ -131,6 +132,10 @@ class ArgumentReader {
   Result<ObjectPath> object_path();
   Result<std::vector<std::string>> strings();
   Result<Dict> dict();
+  // An array of values ("au", "as", ...), each read as a variant's value would be.
+  Result<std::vector<Value>> values();
+  // An array of structs ("a(so)"), each a list of its members' values.
+  Result<std::vector<std::vector<Value>>> structs();
   Result<Value> variant();
   // A duplicate the caller owns.
   Result<UniqueFd> fd();

@@ -1,0 +1,144 @@
+#pragma once
+// What the tests of the session bus client and its users share: a dbus-daemon of the test's own,
+// started and stopped by a fixture, services answering on it from threads of their own, and
+// environment variables set for one scope.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/linux/dbus.h"
+
+extern char** environ;
+
+namespace common::dbus::testing {
+
+using namespace std::chrono_literals;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A dbus-daemon of the test's own, stopped when the fixture goes.
+class PrivateBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    UniqueFd read_end(pipe_fds[0]);
+    UniqueFd write_end(pipe_fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 3);
+    // It warns that it may not raise its descriptor limit, which is no matter here.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
+                    const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
+                    const_cast<char*>("--print-address=3"), nullptr};
+    const int spawned = posix_spawnp(&daemon_, "dbus-daemon", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0) << "dbus-daemon: " << std::strerror(spawned);
+    write_end.reset();
+    char buffer[512];
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+      const ssize_t got = read(read_end.get(), buffer, sizeof buffer);
+      ASSERT_GT(got, 0) << "dbus-daemon printed no address";
+      line.append(buffer, static_cast<std::size_t>(got));
+    }
+    address_ = line.substr(0, line.find('\n'));
+  }
+
+  void TearDown() override { stop_bus(); }
+
+  void stop_bus() {
+    if (daemon_ <= 0) return;
+    kill(daemon_, SIGTERM);
+    waitpid(daemon_, nullptr, 0);
+    daemon_ = 0;
+  }
+
+  std::unique_ptr<Connection> connect() {
+    auto connection = Connection::open(address_, deadline_in(5s));
+    EXPECT_TRUE(connection.ok()) << connection.error();
+    return connection.ok() ? std::move(connection).value() : nullptr;
+  }
+
+  std::string address_;
+  pid_t daemon_ = 0;
+};
+
+// A service on its own connection and thread: answers each call with `answer`.
+class Service {
+ public:
+  using Answer = std::function<std::vector<Message>(Connection&, const Message&)>;
+  Service(std::unique_ptr<Connection> connection, std::string name, Answer answer)
+      : connection_(std::move(connection)), answer_(std::move(answer)) {
+    auto request =
+        Message::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "RequestName", {name, std::uint32_t{4}});
+    EXPECT_TRUE(connection_->call(*request, deadline_in(5s)).ok());
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~Service() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      auto next = connection_->next_message(deadline_in(20ms));
+      if (!next) return;
+      if (!next->has_value() || (*next)->type() != MessageType::MethodCall) continue;
+      for (auto& out : answer_(*connection_, **next)) {
+        if (connection_->send(std::move(out))) return;
+      }
+    }
+  }
+
+  std::unique_ptr<Connection> connection_;
+  Answer answer_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+inline std::vector<Message> just(Result<Message> message) {
+  std::vector<Message> out;
+  if (message.ok()) out.push_back(std::move(message).value());
+  return out;
+}
+
+}  // namespace common::dbus::testing
