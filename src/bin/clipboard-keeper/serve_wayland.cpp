@@ -19,15 +19,6 @@ using common::clipboard::answer;
 using common::clipboard::kKeeperDeclined;
 using common::clipboard::kKeeperOwns;
 
-// The owner token of the program that handed the content over.
-std::optional<std::uint64_t> parse(std::span<char* const> arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  char* end = nullptr;
-  const std::uint64_t token = std::strtoull(arguments[0], &end, 10);
-  if (end == arguments[0] || *end != '\0') return std::nullopt;
-  return token;
-}
-
 // True when the selection is empty or still the handing-over program's.
 bool still_handed_over(std::uint64_t previous_token) {
   auto reader = wayland::SelectionReader::open();
@@ -40,9 +31,17 @@ bool still_handed_over(std::uint64_t previous_token) {
 
 }  // namespace
 
+std::optional<std::uint64_t> parse_owner_token(std::span<char* const> arguments) {
+  if (arguments.size() != 1) return std::nullopt;
+  char* end = nullptr;
+  const std::uint64_t token = std::strtoull(arguments[0], &end, 10);
+  if (end == arguments[0] || *end != '\0') return std::nullopt;
+  return token;
+}
+
 int serve_wayland(std::span<char* const> arguments,
                   std::shared_ptr<const common::clipboard::Content> content) {
-  auto previous_token = parse(arguments);
+  auto previous_token = parse_owner_token(arguments);
   if (!previous_token) {
     answer(kKeeperDeclined);
     return 2;

@@ -42,9 +42,10 @@ bool has_x_display() {
   return x_display != nullptr && *x_display != '\0';
 }
 
-std::string describe(const BackendChoice& choice) {
-  return std::string(choice.backend == LinuxBackend::Wayland ? "Wayland" : "X11") + " (" +
-         choice.reason + ")";
+std::string describe(const BackendChoice& choice, WaylandRoute route) {
+  if (choice.backend == LinuxBackend::X11) return "X11 (" + choice.reason + ")";
+  const char* named = route == WaylandRoute::GnomeRemoteDesktop ? "GNOME remote desktop; " : "";
+  return std::string("Wayland (") + named + choice.reason + ")";
 }
 
 }  // namespace common::linux_desktop

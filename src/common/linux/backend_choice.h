@@ -22,7 +22,18 @@ const BackendChoice& choose_linux_backend();
 // Whether DISPLAY names an X server: on a Wayland desktop, Xwayland for its X windows.
 bool has_x_display();
 
-// "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording.
-std::string describe(const BackendChoice& choice);
+// How keys and the clipboard reach a Wayland desktop.
+enum class WaylandRoute {
+  // The compositor's own protocols (virtual keyboard, data control): wlroots desktops, and the
+  // clear errors of a desktop that lacks them.
+  CompositorProtocols,
+  // mutter's remote-desktop sessions on the session bus: GNOME.
+  GnomeRemoteDesktop,
+};
+
+// "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording; a route other than
+// the compositor's protocols is named first ("Wayland (GNOME remote desktop; ...)").
+std::string describe(const BackendChoice& choice,
+                     WaylandRoute route = WaylandRoute::CompositorProtocols);
 
 }  // namespace common::linux_desktop

@@ -16,18 +16,18 @@ namespace cb = common::clipboard;
 
 namespace {
 
-std::uint64_t new_token() {
-  static std::mutex mutex;
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::lock_guard lock(mutex);
-  return generator();
-}
-
 cb::Fetched failed(std::string reason) {
   return {cb::Outcome::Failed, {}, {}, std::move(reason), false, 0};
 }
 
 }  // namespace
+
+std::uint64_t new_owner_token() {
+  static std::mutex mutex;
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::lock_guard lock(mutex);
+  return generator();
+}
 
 std::string owner_token_type(std::uint64_t token) {
   return std::string(kOwnerTokenPrefix) + std::to_string(token);
@@ -54,7 +54,7 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
 class ClipboardImpl final : public cb::Transport {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
-    const std::uint64_t token = new_token();
+    const std::uint64_t token = new_owner_token();
     auto server = SelectionServer::start(offer_for(content, token));
     if (!server) return server.error();
     std::lock_guard lock(mutex_);

@@ -24,6 +24,8 @@ namespace common::wayland {
 // that the selection is still the one it was handed, and never displace a newer one.
 inline constexpr std::string_view kOwnerTokenPrefix = "application/x-clipboard-owner-";
 std::string owner_token_type(std::uint64_t token);
+// A fresh token, unlike any other of the process.
+std::uint64_t new_owner_token();
 
 struct Offer;
 // What a content is offered as on Wayland: its forms as MIME types (text also as text/plain),

@@ -66,8 +66,10 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
 
 }  // namespace
 
-VirtualKeySender::VirtualKeySender(std::shared_ptr<VirtualKeyboard> keyboard)
-    : keyboard_(std::move(keyboard)) {}
+VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
+                                   FrontmostApplication frontmost)
+    : keyboard_(std::move(keyboard)),
+      frontmost_(frontmost ? std::move(frontmost) : FrontmostApplication(activated_app_id)) {}
 
 std::uint32_t VirtualKeySender::current_layout() {
   return keyboard_->current_layout();
@@ -119,8 +121,9 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
   auto stroke = keymap.find_character(character, layout);
-  if (!stroke)
+  if (!stroke || (stroke->layout != layout && !keyboard_->can_lock_layout())) {
     return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
+  }
   KeyChord chord;
   chord.layout = stroke->layout;
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {
@@ -141,7 +144,7 @@ Result<KeyChord> VirtualKeySender::shortcut_modifier_chord(std::uint32_t layout)
   if (!control) return fail(control.error());
   KeyChord chord{{*control}, std::nullopt};
   // Terminal emulators paste with Control+Shift+V: Control+V would reach the running program.
-  const auto app_id = activated_app_id();
+  const auto app_id = frontmost_();
   if (app_id && linux_desktop::is_terminal_window_class(*app_id, *app_id)) {
     auto shift = keycode_for_named(NamedKey::Shift, layout);
     if (!shift) return fail(shift.error());

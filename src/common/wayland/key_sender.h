@@ -1,19 +1,30 @@
 #pragma once
-// Key events on a Wayland virtual keyboard: where keys live in the user's keymap, and one key
-// event at a time, modifier keys included. The bookkeeping of held keys is SenderKeyboard's.
+// Key events on a Wayland desktop's keyboard device (the compositor's virtual keyboard, GNOME's
+// remote-desktop keyboard): where keys live in the user's keymap, and one key event at a time,
+// modifier keys included. The bookkeeping of held keys is SenderKeyboard's.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/keyboard/sender_keyboard.h"
-#include "common/wayland/virtual_keyboard.h"
+#include "common/wayland/key_device.h"
 
 namespace common::wayland {
 
+// The frontmost application's class (a Wayland app_id, or what the desktop names it by), to
+// tell terminals; nothing when it cannot be known.
+using FrontmostApplication = std::function<std::optional<std::string>()>;
+
 class VirtualKeySender final : public KeySender {
  public:
-  // Types on `keyboard`, which may serve several senders one after another: making a virtual
-  // keyboard takes several round trips to the compositor, too slow to repeat for every request.
-  explicit VirtualKeySender(std::shared_ptr<VirtualKeyboard> keyboard);
+  // Types on `keyboard`, which may serve several senders one after another: making a keyboard
+  // device takes several round trips to the desktop, too slow to repeat for every request.
+  // `frontmost` names the application the paste shortcut goes to (by default the activated
+  // toplevel of the compositor's list).
+  explicit VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
+                            FrontmostApplication frontmost = {});
 
   std::uint32_t current_layout() override;
   Result<KeyChord> chord_for(const Key& key, std::uint32_t layout,
@@ -29,7 +40,8 @@ class VirtualKeySender final : public KeySender {
                                        const std::vector<HeldKey>& held);
   Result<KeyChord> shortcut_modifier_chord(std::uint32_t layout);
 
-  std::shared_ptr<VirtualKeyboard> keyboard_;
+  std::shared_ptr<KeyDevice> keyboard_;
+  FrontmostApplication frontmost_;
 };
 
 }  // namespace common::wayland

@@ -19,5 +19,15 @@ TEST(BackendChoice, WithoutAnAnsweringCompositorTheChoiceIsX11WithTheReason) {
   EXPECT_NE(describe(choice).find("X11 ("), std::string::npos);
 }
 
+TEST(BackendChoice, TheFirstLogLineNamesARouteOtherThanTheCompositorsProtocols) {
+  const BackendChoice wayland{LinuxBackend::Wayland, "WAYLAND_DISPLAY=wayland-0 answers"};
+  EXPECT_EQ(describe(wayland), "Wayland (WAYLAND_DISPLAY=wayland-0 answers)");
+  EXPECT_EQ(describe(wayland, WaylandRoute::GnomeRemoteDesktop),
+            "Wayland (GNOME remote desktop; WAYLAND_DISPLAY=wayland-0 answers)");
+  EXPECT_EQ(describe({LinuxBackend::X11, "WAYLAND_DISPLAY is not set; DISPLAY=:0"},
+                     WaylandRoute::GnomeRemoteDesktop),
+            "X11 (WAYLAND_DISPLAY is not set; DISPLAY=:0)");
+}
+
 }  // namespace
 }  // namespace common::linux_desktop

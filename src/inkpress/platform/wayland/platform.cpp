@@ -1,4 +1,5 @@
-// Wayland backend: a virtual keyboard for input and data control for the clipboard.
+// Wayland backend: a virtual keyboard for input and data control for the clipboard where the
+// compositor offers them (wlroots desktops); mutter's remote-desktop sessions on GNOME.
 #include "inkpress/platform/platform.h"
 // Before the clipboard headers, which reach Xlib (it defines KeyPress as a macro).
 #include "inkpress/protocol.h"
@@ -7,8 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/gnome/desktop.h"
 #include "common/process.h"
-#include "common/wayland/clipboard.h"
+#include "common/wayland/desktop.h"
 #include "common/wayland/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/linux/clipboard_handle.h"
@@ -17,12 +19,13 @@
 namespace inkpress {
 namespace {
 
-using WaylandSelection = common::wayland::Clipboard;
-
-// A handle is a view of the process-wide clipboard object; handles may be used on any thread.
-using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
-
+// `Desktop` says how keys and the clipboard reach this desktop (common/wayland/desktop.h).
+template <class Desktop>
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
+  using WaylandSelection = typename Desktop::Clipboard;
+  // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
+  using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
+
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
 
@@ -52,18 +55,20 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     return xwayland_->open_primary_selection();
   }
 
-  // One virtual keyboard serves every request; a new one is made only when the compositor
-  // went away or refused the last. Synthesizers are made on the request thread only.
+  // One keyboard device serves every request; a new one is made only when the desktop went
+  // away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      auto created = common::wayland::VirtualKeyboard::create();
+      auto created = Desktop::make_key_device();
       if (!created) return fail(created.error());
       keyboard_ = std::move(*created);
     }
-    return std::unique_ptr<KeyboardSynthesizer>(new common::SenderKeyboard(
-        std::make_unique<common::wayland::VirtualKeySender>(keyboard_), clock_));
+    return std::unique_ptr<KeyboardSynthesizer>(
+        new common::SenderKeyboard(std::make_unique<common::wayland::VirtualKeySender>(
+                                       keyboard_, &Desktop::frontmost_application),
+                                   clock_));
   }
 
   Clock& clock() override { return clock_; }
@@ -83,13 +88,17 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   std::unique_ptr<Platform> xwayland_;
   common::SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
-  std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
+  std::shared_ptr<common::wayland::KeyDevice> keyboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
-  return std::make_unique<WaylandPlatform>(std::move(xwayland));
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland,
+                                                common::linux_desktop::WaylandRoute route) {
+  if (route == common::linux_desktop::WaylandRoute::GnomeRemoteDesktop) {
+    return std::make_unique<WaylandPlatform<common::gnome::RemoteDesktop>>(std::move(xwayland));
+  }
+  return std::make_unique<WaylandPlatform<common::wayland::ProtocolsDesktop>>(std::move(xwayland));
 }
 
 }  // namespace inkpress

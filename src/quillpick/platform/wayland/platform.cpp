@@ -1,13 +1,13 @@
-// Wayland backend of quillpick: a virtual keyboard for the copy keystroke, data control for the
-// clipboard, AT-SPI for the accessibility route (the same code as on X11).
+// Wayland backend of quillpick: the copy keystroke through a virtual keyboard and the clipboard
+// through data control where the compositor offers them (wlroots desktops), through mutter's
+// remote-desktop sessions on GNOME; AT-SPI for the accessibility route (the same code as on X11).
 #include "quillpick/platform/platform.h"
 
 #include <memory>
 
-#include "common/wayland/clipboard.h"
-#include "common/wayland/connection.h"
+#include "common/gnome/desktop.h"
+#include "common/wayland/desktop.h"
 #include "common/wayland/key_sender.h"
-#include "common/wayland/toplevels.h"
 #include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/linux_platform.h"
@@ -16,31 +16,27 @@
 namespace quillpick {
 namespace {
 
-// Trust means what the programs need from the desktop: a compositor that takes synthesized
-// keys from applications. GNOME and KDE offer none, and there the answer is false.
+// Trust means what the programs need from the desktop: one that takes synthesized keys from
+// applications. A desktop without a route for them (KDE today) answers false.
 // The X windows of the desktop (Xwayland's) are asked through X, which names their class, their
 // process and their PRIMARY; Xwayland has an active window only while one of them has the focus.
+template <class Desktop>
 class WaylandAccessibility final : public Accessibility {
  public:
   explicit WaylandAccessibility(Accessibility* xwayland) : xwayland_(xwayland) {}
 
-  bool is_trusted() override {
-    auto connection = common::wayland::Connection::open();
-    return connection && (*connection)->has_global(common::wayland::kVirtualKeyboardManager);
-  }
+  bool is_trusted() override { return !Desktop::keys_unavailable(); }
 
   bool is_trusted_with_prompt() override {
     linux_desktop::enable_accessibility_bus();
     return is_trusted();
   }
 
-  // GNOME and KDE: their applications still answer accessibility queries.
+  // Without keys, applications still answer accessibility queries.
   std::optional<std::string> accessibility_only_error() override {
-    auto connection = common::wayland::Connection::open();
-    if (!connection || (*connection)->has_global(common::wayland::kVirtualKeyboardManager)) {
-      return std::nullopt;
-    }
-    return linux_desktop::no_copy_shortcut_error(common::wayland::kNoVirtualKeyboardError);
+    auto missing = Desktop::keys_unavailable();
+    if (!missing) return std::nullopt;
+    return linux_desktop::no_copy_shortcut_error(*missing);
   }
 
   // Wayland names no window's process: the application whose frame is ACTIVE is asked, or the
@@ -60,24 +56,26 @@ class WaylandAccessibility final : public Accessibility {
   Accessibility* xwayland_;
 };
 
+template <class Desktop>
 class WaylandWorkspace final : public linux_desktop::LinuxWorkspace {
  public:
   explicit WaylandWorkspace(Workspace* xwayland) : xwayland_(xwayland) {}
 
-  // The WM_CLASS of Xwayland's active window, else the app_id of the activated toplevel: not
+  // The WM_CLASS of Xwayland's active window, else the desktop's frontmost application: not
   // every compositor names the toplevels of X windows by their class.
   std::optional<std::string> frontmost_application_id() override {
     if (xwayland_) {
       if (auto x_class = xwayland_->frontmost_application_id()) return x_class;
     }
-    return common::wayland::activated_app_id();
+    return Desktop::frontmost_application();
   }
 
  private:
   Workspace* xwayland_;
 };
 
-class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wayland::Clipboard> {
+template <class Desktop>
+class WaylandPlatform final : public linux_desktop::ClipboardPlatform<typename Desktop::Clipboard> {
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
 
@@ -92,26 +90,29 @@ class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wa
 
  private:
   std::unique_ptr<Keyboard> make_keyboard() {
-    auto virtual_keyboard = common::wayland::VirtualKeyboard::create();
-    if (!virtual_keyboard) {
-      return std::make_unique<common::UnavailableKeyboard>(virtual_keyboard.error());
-    }
+    auto device = Desktop::make_key_device();
+    if (!device) return std::make_unique<common::UnavailableKeyboard>(device.error());
     return std::make_unique<common::SenderKeyboard>(
-        std::make_unique<common::wayland::VirtualKeySender>(std::move(virtual_keyboard).value()),
+        std::make_unique<common::wayland::VirtualKeySender>(std::move(device).value(),
+                                                            &Desktop::frontmost_application),
         clock_);
   }
 
   std::unique_ptr<Platform> xwayland_;
   common::SystemClock clock_;
-  WaylandAccessibility accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr};
-  WaylandWorkspace workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
+  WaylandAccessibility<Desktop> accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr};
+  WaylandWorkspace<Desktop> workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
   std::unique_ptr<Keyboard> keyboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
-  return std::make_unique<WaylandPlatform>(std::move(xwayland));
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland,
+                                                common::linux_desktop::WaylandRoute route) {
+  if (route == common::linux_desktop::WaylandRoute::GnomeRemoteDesktop) {
+    return std::make_unique<WaylandPlatform<common::gnome::RemoteDesktop>>(std::move(xwayland));
+  }
+  return std::make_unique<WaylandPlatform<common::wayland::ProtocolsDesktop>>(std::move(xwayland));
 }
 
 }  // namespace quillpick

@@ -1,0 +1,222 @@
+#include "common/gnome/clipboard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "common/clipboard/keeper.h"
+#include "common/clipboard/pipe_transfer.h"
+#include "common/clipboard/wire_format.h"
+#include "common/gnome/remote_desktop.h"
+#include "common/gnome/selection_owner.h"
+#include "common/wayland/clipboard.h"
+#include "common/wayland/data_control.h"
+
+namespace common::gnome {
+
+namespace cb = common::clipboard;
+
+namespace {
+
+// Numbers ownerships across every watcher of the process, so that a watcher opened afresh never
+// takes a new owner for one an earlier watcher saw.
+std::atomic<std::uint64_t> ownership_count{0};
+
+cb::Fetched failed(std::string reason) {
+  return {cb::Outcome::Failed, {}, {}, std::move(reason), false, 0};
+}
+
+// A clipboard session that only reads: it follows the owner's types through the session's
+// SelectionOwnerChanged signals (mutter announces the current owner when the clipboard is
+// enabled) and reads the clipboard with SelectionRead.
+class SelectionWatcher {
+ public:
+  static Result<std::unique_ptr<SelectionWatcher>> open() {
+    auto session = RemoteDesktopSession::open(RemoteDesktopSession::Use::Clipboard);
+    if (!session) return fail(session.error());
+    std::unique_ptr<SelectionWatcher> watcher(new SelectionWatcher(std::move(session).value()));
+    if (auto error = watcher->refresh(deadline_in(kCallTimeout))) return fail(*error);
+    return watcher;
+  }
+
+  // Takes in every change of owner mutter announced before now.
+  MaybeError refresh(Deadline deadline) {
+    if (auto error = session_->sync(deadline)) return error;
+    for (;;) {
+      auto event = session_->next_event(deadline_in(std::chrono::milliseconds(0)));
+      if (!event) return event.error();
+      if (!event->has_value()) return std::nullopt;
+      if (std::holds_alternative<SessionClosed>(**event)) {
+        return std::string("GNOME remote desktop: mutter ended the clipboard session");
+      }
+      if (const auto* changed = std::get_if<SelectionOwnerChanged>(&**event)) {
+        types_ = changed->mime_types;
+        serial_ = ++ownership_count;
+      }
+    }
+  }
+
+  const std::vector<std::string>& types() const { return types_; }
+  std::uint64_t serial() const { return serial_; }
+  RemoteDesktopSession& session() { return *session_; }
+
+ private:
+  explicit SelectionWatcher(std::unique_ptr<RemoteDesktopSession> session)
+      : session_(std::move(session)), serial_(++ownership_count) {}
+
+  std::unique_ptr<RemoteDesktopSession> session_;
+  std::vector<std::string> types_;
+  std::uint64_t serial_;
+};
+
+bool is_token(const std::string& type) {
+  return type.starts_with(wayland::kOwnerTokenPrefix);
+}
+
+}  // namespace
+
+class ClipboardImpl final : public cb::Transport {
+ public:
+  MaybeError set(std::shared_ptr<const cb::Content> content) {
+    const std::uint64_t token = wayland::new_owner_token();
+    auto owner = SelectionOwner::start(wayland::offer_for(content, token));
+    if (!owner) return owner.error();
+    std::lock_guard lock(mutex_);
+    // The old owner's session lost the clipboard when the new one took it.
+    owner_ = std::move(*owner);
+    content_ = std::move(content);
+    token_ = token;
+    return std::nullopt;
+  }
+
+  cb::Reader& reader() { return reader_; }
+
+  std::optional<std::uint64_t> ownership() override {
+    std::lock_guard lock(read_mutex_);
+    if (refresh(deadline_in(cb::kStallTimeout))) return std::nullopt;
+    return watcher_->serial();
+  }
+
+  cb::Offered offered(const cb::ReadLimits& limits) override {
+    std::lock_guard lock(read_mutex_);
+    if (auto error = refresh(deadline_in(limits.stall_timeout))) {
+      return {cb::Outcome::Failed, {}, std::move(*error)};
+    }
+    std::vector<std::string> types = watcher_->types();
+    std::erase_if(types, is_token);
+    return {cb::Outcome::Done, std::move(types), {}};
+  }
+
+  cb::Fetched fetch(std::string_view type, const cb::ReadLimits& limits) override {
+    const std::string wanted(type);
+    if (is_token(wanted)) return {cb::Outcome::Absent, {}, {}, "not offered", false, 0};
+    std::lock_guard lock(read_mutex_);
+    if (auto error = refresh(deadline_in(limits.stall_timeout))) return failed(std::move(*error));
+    // mutter asks the owner for any type, and answers an empty read for one it does not offer.
+    const auto& offered = watcher_->types();
+    if (std::find(offered.begin(), offered.end(), wanted) == offered.end()) {
+      return {cb::Outcome::Absent, {}, {}, "the clipboard does not offer " + wanted, false, 0};
+    }
+    auto source = watcher_->session().selection_read(wanted);
+    if (!source) {
+      if (source.error() == kNoSelectionOwner) {
+        return {cb::Outcome::Absent, {}, {}, source.error(), false, 0};
+      }
+      watcher_.reset();  // its session may be gone
+      return failed(source.error());
+    }
+    return cb::read_transfer(source->get(), wanted, limits);
+  }
+
+  std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
+    std::lock_guard lock(mutex_);
+    if (!owner_ || !owner_->owns()) return std::nullopt;
+    return std::make_pair(content_, token_);
+  }
+
+ private:
+  // The watcher is opened on first use, and afresh after a failure that may have broken it.
+  MaybeError refresh(Deadline deadline) {
+    if (!watcher_) {
+      auto opened = SelectionWatcher::open();
+      if (!opened) return opened.error();
+      watcher_ = std::move(*opened);
+      return std::nullopt;
+    }
+    if (auto error = watcher_->refresh(deadline)) {
+      watcher_.reset();
+      return error;
+    }
+    return std::nullopt;
+  }
+
+  std::mutex mutex_;
+  std::unique_ptr<SelectionOwner> owner_;
+  std::shared_ptr<const cb::Content> content_;
+  std::uint64_t token_ = 0;
+  std::mutex read_mutex_;
+  std::unique_ptr<SelectionWatcher> watcher_;
+  cb::Reader reader_{*this};
+};
+
+Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
+Clipboard::~Clipboard() = default;
+
+Result<Clipboard*> Clipboard::instance() {
+  static std::mutex mutex;
+  static Clipboard* clipboard = nullptr;
+  std::lock_guard lock(mutex);
+  if (clipboard != nullptr) return clipboard;
+  // Fail early and clearly on a desktop without mutter's interface.
+  if (!remote_desktop_available(deadline_in(kCallTimeout))) {
+    return fail(std::string(kNoRemoteDesktopError));
+  }
+  clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
+  return clipboard;
+}
+
+MaybeError Clipboard::set_text(std::string text, clipboard::History history) {
+  return impl_->set(cb::Content::text(std::move(text), history));
+}
+
+MaybeError Clipboard::set_text(SharedText text, clipboard::History history) {
+  return impl_->set(cb::Content::text(std::move(text), history));
+}
+
+MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
+                               clipboard::History history) {
+  return impl_->set(
+      cb::Content::html(std::move(html_document), std::move(plain_alternative), history));
+}
+
+MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History history) {
+  auto content = cb::Content::image(image, history);
+  if (!content) return content.error();
+  return impl_->set(std::move(*content));
+}
+
+MaybeError Clipboard::clear() {
+  return impl_->set(cb::Content::empty());
+}
+
+cb::Reader& Clipboard::reader() {
+  return impl_->reader();
+}
+
+MaybeError Clipboard::persist_on_exit() {
+  auto owned = impl_->owned();
+  if (!owned) return std::nullopt;
+  if (owned->first->kind() == cb::Content::Kind::Empty) return std::nullopt;
+  auto keeper = cb::find_keeper();
+  if (!keeper) return std::string("no clipboard keeper program found");
+  return cb::hand_to_keeper(*keeper, {"gnome", std::to_string(owned->second)},
+                            cb::serialize(*owned->first));
+}
+
+Result<std::vector<std::string>> current_types() {
+  auto watcher = SelectionWatcher::open();
+  if (!watcher) return fail(watcher.error());
+  return (*watcher)->types();
+}
+
+}  // namespace common::gnome

@@ -1,0 +1,27 @@
+#pragma once
+// GNOME on Wayland as the Wayland backends see it (the same description as
+// common/wayland/desktop.h): the clipboard and the keyboard through mutter's remote-desktop
+// sessions, the frontmost application from the accessibility bus (mutter names no window's
+// class or process to ordinary clients).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/gnome/clipboard.h"
+#include "common/result.h"
+#include "common/wayland/key_device.h"
+
+namespace common::gnome {
+
+struct RemoteDesktop {
+  using Clipboard = gnome::Clipboard;
+  // A remote-desktop session's keyboard.
+  static Result<std::shared_ptr<wayland::KeyDevice>> make_key_device();
+  // The application whose frame is ACTIVE on the accessibility bus.
+  static std::optional<std::string> frontmost_application();
+  // Nothing when mutter gives us a remote-desktop session; else why not.
+  static MaybeError keys_unavailable();
+};
+
+}  // namespace common::gnome
