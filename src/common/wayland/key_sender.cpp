@@ -64,6 +64,16 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
   });
 }
 
+// Control, Alt or Super held: the character completes a shortcut.
+bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
+  return std::any_of(held.begin(), held.end(), [](const HeldKey& key) {
+    const auto* named = std::get_if<NamedKey>(&key.key);
+    return named != nullptr &&
+           (*named == NamedKey::Control || *named == NamedKey::Option ||
+            *named == NamedKey::Command || *named == NamedKey::ShortcutModifier);
+  });
+}
+
 }  // namespace
 
 VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
@@ -120,12 +130,24 @@ Result<Keycode> VirtualKeySender::keycode_for_named(NamedKey key, std::uint32_t 
 Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::uint32_t layout,
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
+  const std::string name = "the character " + common::utf8::describe_character(character);
   auto stroke = keymap.find_character(character, layout);
-  if (!stroke || (stroke->layout != layout && !keyboard_->can_lock_layout())) {
-    return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
-  }
+  if (!stroke) return fail(not_in_layout(name));
   KeyChord chord;
   chord.layout = stroke->layout;
+  if (!keyboard_->can_lock_layout()) {
+    // The desktop reads the key in a layout it does not name. A shortcut is still the same key
+    // in every layout (applications match shortcuts by key position); a character is not, and
+    // the wrong one must never be typed.
+    const bool shortcut = holds_shortcut_modifier(held);
+    if (xkb_keymap_num_layouts(keymap.keymap()) > 1 && !shortcut) {
+      return fail("simulating input failed: (" + name +
+                  " cannot be typed: the desktop does not tell which of its keyboard layouts is "
+                  "active)");
+    }
+    if (stroke->layout != layout && !shortcut) return fail(not_in_layout(name));
+    chord.layout = std::nullopt;
+  }
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {
     const xkb_mod_mask_t bit = needed & (~needed + 1);
     auto modifier_key = keymap.key_for_modifier(bit);
