@@ -9,6 +9,10 @@
 #
 #   scripts/demo.sh wayland   the same in a headless sway session (a native Wayland window, the
 #                             virtual keyboard and data control; no screenshot)
+#   scripts/demo.sh gnome     the same on headless mutter, GNOME's compositor (keys and the
+#                             clipboard through its remote desktop); mutter lets ordinary clients
+#                             capture nothing, so the window saves what it shows itself, to
+#                             out/demo-gnome.png
 # shellcheck source-path=SCRIPTDIR/..
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,7 +30,9 @@ inside_session() {
   log "starting the text window"
   local window_args=(--title "inkpress + quillpick demo" --text "Before the demo. " --select 17:17
     --dump "$e2e_temp_dir/content")
-  if [[ "$display_server" == wayland ]]; then
+  if [[ "$display_server" == gnome ]]; then
+    gnome_start_window "${window_args[@]}"
+  elif [[ "$display_server" == wayland ]]; then
     e2e_start_wayland_textwin "${window_args[@]}"
   else
     GDK_BACKEND=x11 e2e_start_textwin "${window_args[@]}"
@@ -44,7 +50,11 @@ inside_session() {
   selection=$("$quillpick_bin" get-selection 2>"$e2e_temp_dir/quillpick.log")
 
   local screenshot="$out/demo.png"
-  if [[ "$display_server" == wayland ]]; then
+  if [[ "$display_server" == gnome ]]; then
+    mkdir -p "$out"
+    screenshot="$out/demo-gnome.png"
+    peer_request "snapshot $screenshot" || e2e_fail "the window did not save its picture"
+  elif [[ "$display_server" == wayland ]]; then
     screenshot="(none: the Wayland session has no screen capture)"
   else
     mkdir -p "$out"
@@ -73,7 +83,10 @@ if [[ "${1:-}" == --inside-session ]]; then
     E2E_TEXTWIN="$bin/e2e_textwin"
   # shellcheck source=tests/e2e/harness/lib.sh
   source "$harness/lib.sh"
-  if [[ "$display_server" == wayland ]]; then
+  if [[ "$display_server" == gnome ]]; then
+    # shellcheck source=tests/e2e/gnome/gnome_lib.sh
+    source "$root/tests/e2e/gnome/gnome_lib.sh"
+  elif [[ "$display_server" == wayland ]]; then
     # shellcheck source=tests/e2e/wayland/wayland_lib.sh
     source "$root/tests/e2e/wayland/wayland_lib.sh"
   else
@@ -87,9 +100,12 @@ fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 # A slow or busy machine gets more time to start the session's servers.
-if [[ "${1:-}" == wayland ]]; then
-  E2E_A11Y=1 E2E_BIN_DIR="$bin" E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
-    "$harness/with-wayland-session.sh" "$root/scripts/demo.sh" --inside-session wayland
+if [[ "${1:-}" == wayland || "${1:-}" == gnome ]]; then
+  compositor=sway
+  [[ "$1" == gnome ]] && compositor=mutter
+  E2E_COMPOSITOR=$compositor E2E_A11Y=1 E2E_BIN_DIR="$bin" \
+    E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
+    "$harness/with-wayland-session.sh" "$root/scripts/demo.sh" --inside-session "$1"
   exit 0
 fi
 E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \

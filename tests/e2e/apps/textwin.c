@@ -20,6 +20,8 @@
  *                        targets      the types offered, one a line
  *                        read TYPE    the bytes of TYPE
  *                        copy         takes the clipboard with the text in DIR/copy
+ *                        snapshot FILE  saves what the window shows as a PNG (a screenshot
+ *                                     where the compositor offers ordinary clients none)
  *                      On a compositor that tells only the focused client about the clipboard
  *                      (mutter), the window under test is the one reader that needs no focus
  *                      of its own.
@@ -273,13 +275,28 @@ static gboolean on_peer_signal(gpointer user_data) {
     gchar* type = g_strstrip(g_strdup(request + 5));
     gtk_clipboard_request_contents(clipboard, gdk_atom_intern(type, FALSE), on_peer_contents, app);
     g_free(type);
+  } else if (g_str_has_prefix(request, "snapshot ")) {
+    gchar* path = g_strstrip(g_strdup(request + 9));
+    GtkAllocation size;
+    gtk_widget_get_allocation(app->window, &size);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width,
+                                                          size.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(app->window, cr);
+    cairo_destroy(cr);
+    if (cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS) {
+      peer_answer(app, path, strlen(path));
+    } else {
+      peer_answer(app, NULL, 0);
+    }
+    cairo_surface_destroy(surface);
+    g_free(path);
   } else if (g_str_has_prefix(request, "copy")) {
     gchar* copy_path = g_build_filename(app->options.clipboard_peer, "copy", NULL);
     gchar* text = NULL;
     gsize length = 0;
     if (g_file_get_contents(copy_path, &text, &length, NULL)) {
       gtk_clipboard_set_text(clipboard, text, (gint)length);
-      gtk_clipboard_store(clipboard);
       peer_answer(app, "copied", 6);
     } else {
       peer_answer(app, NULL, 0);

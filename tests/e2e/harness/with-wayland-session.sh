@@ -123,7 +123,11 @@ start_mutter() {
   wait_for "mutter's socket" "$session_dir/mutter.log" find_socket || return 1
   WAYLAND_DISPLAY=$(find_socket)
   export WAYLAND_DISPLAY
-  wait_for "mutter's remote desktop" "$session_dir/mutter.log" remote_desktop_on_bus
+  wait_for "mutter's remote desktop" "$session_dir/mutter.log" remote_desktop_on_bus || return 1
+  # The bus started first; the services it starts (GNOME Terminal's server) need the display.
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.UpdateActivationEnvironment \
+    "dict:string:string:WAYLAND_DISPLAY,$WAYLAND_DISPLAY" >/dev/null
 }
 
 start_seat_keyboard() {
