@@ -9,6 +9,7 @@ constexpr const char* kManagerPath = "/org/gnome/Mutter/RemoteDesktop";
 constexpr const char* kManagerInterface = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
 constexpr std::string_view kFileNotFound = "org.freedesktop.DBus.Error.FileNotFound";
+constexpr std::string_view kNameHasNoOwner = "org.freedesktop.DBus.Error.NameHasNoOwner";
 
 std::string failed(std::string_view method, const std::string& error) {
   return "GNOME remote desktop: " + std::string(method) + " failed: " + error;
@@ -76,9 +77,6 @@ Result<std::unique_ptr<RemoteDesktopSession>> RemoteDesktopSession::open(
     Use use, const std::vector<std::string>& offered, Deadline deadline) {
   auto connection = dbus::Connection::open_session(deadline);
   if (!connection) return fail(std::string(kNoRemoteDesktopError) + ": " + connection.error());
-  auto available = (*connection)->name_has_owner(kRemoteDesktopService, deadline);
-  if (!available) return fail(std::string(kNoRemoteDesktopError) + ": " + available.error());
-  if (!*available) return fail(std::string(kNoRemoteDesktopError));
   if (!(*connection)->can_pass_fds()) {
     return fail("GNOME remote desktop: the session bus does not pass file descriptors");
   }
@@ -88,7 +86,12 @@ Result<std::unique_ptr<RemoteDesktopSession>> RemoteDesktopSession::open(
   if (!create) return fail(failed("CreateSession", create.error()));
   create->set_no_auto_start();
   auto created = (*connection)->call(*create, deadline);
-  if (!created) return fail(failed("CreateSession", created.error()));
+  if (!created) {
+    // Asked without starting anything: a missing service answers at once.
+    if (created.error().starts_with(kNameHasNoOwner))
+      return fail(std::string(kNoRemoteDesktopError));
+    return fail(failed("CreateSession", created.error()));
+  }
   auto path = created->arguments().object_path();
   if (!path) return fail(failed("CreateSession", path.error()));
 

@@ -3,7 +3,8 @@
 # desktop: text into a native GTK window, HTML beside its plain alternative, a PNG whose pixels
 # are the source's; Control+A; the earlier clipboard text back about 900 ms later unless another
 # program copied meanwhile; everything it offered still pasteable after it exits; GNOME Terminal
-# (VTE) pasted with its own chord. The clipboard is read by the GTK window under test.
+# (VTE) pasted with its own chord; a character on a shift level typed. The clipboard is read by
+# the GTK window under test.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/gnome_lib.sh"
@@ -56,6 +57,10 @@ clipboard_is "copied by someone else" || e2e_fail "the newer copy was replaced: 
 inkpress_request '{"type":"execute","actions":[{"type":"key_press","key":"a","modifiers":["ctrl"]},{"type":"paste_text","text":"all new","wait_before_ms":0}]}'
 expect_success
 e2e_wait_until "the paste over the whole text" e2e_file_equals "$dump" "all new"
+# A character on a shift level: mutter takes the Shift key from us, as from a keyboard.
+inkpress_request '{"type":"execute","actions":[{"type":"key_press","key":"!","wait_before_ms":0}]}'
+expect_success
+e2e_wait_until "the typed character" e2e_file_equals "$dump" "all new!"
 
 # A PNG, pixel for pixel; an image paste schedules no restore.
 source_png="$e2e_temp_dir/source.png"
