@@ -6,7 +6,6 @@
 
 #include "common/clipboard/keeper.h"
 #include "common/clipboard/pipe_transfer.h"
-#include "common/clipboard/wire_format.h"
 #include "common/gnome/remote_desktop.h"
 #include "common/gnome/selection_owner.h"
 #include "common/wayland/clipboard.h"
@@ -175,28 +174,8 @@ Result<Clipboard*> Clipboard::instance() {
   return clipboard;
 }
 
-MaybeError Clipboard::set_text(std::string text, clipboard::History history) {
-  return impl_->set(cb::Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_text(SharedText text, clipboard::History history) {
-  return impl_->set(cb::Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
-                               clipboard::History history) {
-  return impl_->set(
-      cb::Content::html(std::move(html_document), std::move(plain_alternative), history));
-}
-
-MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History history) {
-  auto content = cb::Content::image(image, history);
-  if (!content) return content.error();
-  return impl_->set(std::move(*content));
-}
-
-MaybeError Clipboard::clear() {
-  return impl_->set(cb::Content::empty());
+MaybeError Clipboard::set_content(std::shared_ptr<const cb::Content> content) {
+  return impl_->set(std::move(content));
 }
 
 cb::Reader& Clipboard::reader() {
@@ -206,11 +185,7 @@ cb::Reader& Clipboard::reader() {
 MaybeError Clipboard::persist_on_exit() {
   auto owned = impl_->owned();
   if (!owned) return std::nullopt;
-  if (owned->first->kind() == cb::Content::Kind::Empty) return std::nullopt;
-  auto keeper = cb::find_keeper();
-  if (!keeper) return std::string("no clipboard keeper program found");
-  return cb::hand_to_keeper(*keeper, {"gnome", std::to_string(owned->second)},
-                            cb::serialize(*owned->first));
+  return cb::keep_owned_content("gnome", *owned->first, owned->second);
 }
 
 Result<std::vector<std::string>> current_types() {

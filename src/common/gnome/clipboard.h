@@ -9,28 +9,20 @@
 
 #include "common/clipboard/content.h"
 #include "common/clipboard/reader.h"
-#include "common/large_memory.h"
+#include "common/clipboard/setters.h"
 #include "common/result.h"
-#include "common/rgba_image.h"
 
 namespace common::gnome {
 
 class ClipboardImpl;
 
-class Clipboard {
+class Clipboard : public clipboard::ContentSetters<Clipboard> {
  public:
   // The one clipboard of the process; kNoRemoteDesktopError without mutter's interface.
   static Result<Clipboard*> instance();
 
-  // Each setter returns once mutter has made the content the clipboard.
-  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
-  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
-  MaybeError set_html(std::string html_document, std::string plain_alternative,
-                      clipboard::History history = clipboard::History::Record);
-  MaybeError set_image(const RgbaImage& image,
-                       clipboard::History history = clipboard::History::Record);
-  // Owns the clipboard with no content, so reads find nothing until another client copies.
-  MaybeError clear();
+  // The setters (clipboard/setters.h) return once mutter has made the content the clipboard;
+  // clear() owns it with no content.
 
   // Reads follow the rules of common/clipboard/reader.h; this object is their GNOME transport.
   // Our own owner token type is never among the types read.
@@ -45,7 +37,9 @@ class Clipboard {
   Clipboard& operator=(const Clipboard&) = delete;
 
  private:
+  friend class clipboard::ContentSetters<Clipboard>;
   explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
+  MaybeError set_content(std::shared_ptr<const clipboard::Content> content);
   ~Clipboard();
   std::unique_ptr<ClipboardImpl> impl_;
 };

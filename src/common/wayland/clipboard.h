@@ -14,6 +14,7 @@
 #include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
 #include "common/clipboard/reader.h"
+#include "common/clipboard/setters.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -34,21 +35,14 @@ Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t
 
 class ClipboardImpl;
 
-class Clipboard {
+class Clipboard : public clipboard::ContentSetters<Clipboard> {
  public:
   // The one clipboard of the process; kNoDataControlError when the compositor offers none.
   static Result<Clipboard*> instance();
 
-  // Each setter returns once the compositor has made the content the selection.
-  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
-  // The same, sharing the text with its other holders instead of copying it.
-  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
-  MaybeError set_html(std::string html_document, std::string plain_alternative,
-                      clipboard::History history = clipboard::History::Record);
-  MaybeError set_image(const RgbaImage& image,
-                       clipboard::History history = clipboard::History::Record);
-  // Owns the selection with no content, so reads find nothing until another client copies.
-  MaybeError clear();
+  // The setters (clipboard/setters.h) return once the compositor has made the content the
+  // selection; clear() owns it with no content, so reads find nothing until another client
+  // copies.
 
   // Reads follow the rules of common/clipboard/reader.h; this object is their Wayland
   // transport. Our own owner token type is never among the types read.
@@ -63,7 +57,9 @@ class Clipboard {
   Clipboard& operator=(const Clipboard&) = delete;
 
  private:
+  friend class clipboard::ContentSetters<Clipboard>;
   explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
+  MaybeError set_content(std::shared_ptr<const clipboard::Content> content);
   ~Clipboard();
   std::unique_ptr<ClipboardImpl> impl_;
 };

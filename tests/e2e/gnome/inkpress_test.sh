@@ -64,26 +64,11 @@ e2e_wait_until "the typed character" e2e_file_equals "$dump" "all new!"
 
 # A PNG, pixel for pixel; an image paste schedules no restore.
 source_png="$e2e_temp_dir/source.png"
-/usr/bin/python3 - "$source_png" <<'PY'
-import sys
-from PIL import Image
-image = Image.new("RGBA", (61, 37))
-image.putdata([(x * 4, y * 6, (x * y) % 256, 255 if (x + y) % 3 else 128)
-               for y in range(37) for x in range(61)])
-image.save(sys.argv[1])
-PY
+write_test_png "$source_png"
 inkpress_request "{\"type\":\"execute\",\"actions\":[{\"type\":\"paste_image\",\"base64_data\":\"$(base64 -w0 "$source_png")\"}]}"
 expect_success
 clipboard_targets | grep -qx 'image/png' || e2e_fail "image/png not offered: $(clipboard_targets)"
 read_type image/png >"$e2e_temp_dir/pasted.png"
-same_pixels() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import sys
-from PIL import Image
-source, pasted = (Image.open(path).convert("RGBA") for path in sys.argv[1:3])
-sys.exit(0 if source.size == pasted.size and source.tobytes() == pasted.tobytes() else 1)
-PY
-}
 same_pixels "$source_png" "$e2e_temp_dir/pasted.png" || e2e_fail "the PNG's pixels differ"
 
 # The input ends before the restore is due: the HTML paste stays whole, served by the keeper

@@ -20,9 +20,9 @@ using dbus::Argument;
 using dbus::Connection;
 using dbus::Message;
 using dbus::ObjectPath;
-using dbus::testing::PrivateBus;
-using dbus::testing::ScopedEnv;
-using dbus::testing::Service;
+using dbus::test_support::PrivateBus;
+using dbus::test_support::ScopedEnv;
+using dbus::test_support::Service;
 
 constexpr std::uint32_t kActive = 1u << 1;
 constexpr std::uint32_t kShowing = 1u << 25;

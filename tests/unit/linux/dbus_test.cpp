@@ -17,10 +17,10 @@ namespace common::dbus {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::just;
-using testing::PrivateBus;
-using testing::ScopedEnv;
-using testing::Service;
+using test_support::just;
+using test_support::PrivateBus;
+using test_support::ScopedEnv;
+using test_support::Service;
 
 Message call_message(std::vector<Argument> arguments = {}) {
   auto message = Message::method_call("org.example.Test", "/org/example/Test", "org.example.Test",

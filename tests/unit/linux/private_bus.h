@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace common::dbus::testing {
+namespace common::dbus::test_support {
 
 using namespace std::chrono_literals;
 
@@ -141,4 +141,4 @@ inline std::vector<Message> just(Result<Message> message) {
   return out;
 }
 
-}  // namespace common::dbus::testing
+}  // namespace common::dbus::test_support

@@ -9,22 +9,15 @@
 
 #include "common/clock.h"
 
+#include "test_keymaps.h"
+
 namespace common::wayland {
 namespace {
 
 // xkb keycodes of a pc105 evdev keyboard.
 constexpr Keycode kKeyA = 38, kKeyV = 55, kKeyLeftShift = 50, kKeyLeftControl = 37;
 
-std::shared_ptr<Keymap> keymap_for(const char* layout) {
-  setenv("XKB_DEFAULT_RULES", "evdev", 1);
-  setenv("XKB_DEFAULT_MODEL", "pc105", 1);
-  setenv("XKB_DEFAULT_LAYOUT", layout, 1);
-  unsetenv("XKB_DEFAULT_VARIANT");
-  unsetenv("XKB_DEFAULT_OPTIONS");
-  auto keymap = Keymap::from_environment();
-  EXPECT_TRUE(keymap) << keymap.error();
-  return keymap ? *keymap : nullptr;
-}
+using test_support::keymap_for;
 
 // Records key events; locks layouts only when told it can.
 class FakeDevice final : public KeyDevice {
