@@ -10,6 +10,7 @@
 #include "common/gnome/selection_owner.h"
 #include "common/wayland/clipboard.h"
 #include "common/wayland/data_control.h"
+#include "common/wayland/owned_content.h"
 
 namespace common::gnome {
 
@@ -77,15 +78,7 @@ bool is_token(const std::string& type) {
 class ClipboardImpl final : public cb::Transport {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
-    const std::uint64_t token = wayland::new_owner_token();
-    auto owner = SelectionOwner::start(wayland::offer_for(content, token));
-    if (!owner) return owner.error();
-    std::lock_guard lock(mutex_);
-    // The old owner's session lost the clipboard when the new one took it.
-    owner_ = std::move(*owner);
-    content_ = std::move(content);
-    token_ = token;
-    return std::nullopt;
+    return owned_.set(std::move(content));
   }
 
   cb::Reader& reader() { return reader_; }
@@ -128,9 +121,7 @@ class ClipboardImpl final : public cb::Transport {
   }
 
   std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
-    std::lock_guard lock(mutex_);
-    if (!owner_ || !owner_->owns()) return std::nullopt;
-    return std::make_pair(content_, token_);
+    return owned_.owned();
   }
 
  private:
@@ -149,10 +140,7 @@ class ClipboardImpl final : public cb::Transport {
     return std::nullopt;
   }
 
-  std::mutex mutex_;
-  std::unique_ptr<SelectionOwner> owner_;
-  std::shared_ptr<const cb::Content> content_;
-  std::uint64_t token_ = 0;
+  wayland::OwnedContent<SelectionOwner> owned_;
   std::mutex read_mutex_;
   std::unique_ptr<SelectionWatcher> watcher_;
   cb::Reader reader_{*this};

@@ -8,6 +8,7 @@
 #include "common/clipboard/keeper.h"
 #include "common/clipboard/targets.h"
 #include "common/wayland/data_control.h"
+#include "common/wayland/owned_content.h"
 
 namespace common::wayland {
 
@@ -53,15 +54,7 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
 class ClipboardImpl final : public cb::Transport {
  public:
   MaybeError set(std::shared_ptr<const cb::Content> content) {
-    const std::uint64_t token = new_owner_token();
-    auto server = SelectionServer::start(offer_for(content, token));
-    if (!server) return server.error();
-    std::lock_guard lock(mutex_);
-    // The old server's source was cancelled when the new one took the selection.
-    server_ = std::move(*server);
-    content_ = std::move(content);
-    token_ = token;
-    return std::nullopt;
+    return owned_.set(std::move(content));
   }
 
   cb::Reader& reader() { return reader_; }
@@ -102,9 +95,7 @@ class ClipboardImpl final : public cb::Transport {
   }
 
   std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
-    std::lock_guard lock(mutex_);
-    if (!server_ || !server_->owns()) return std::nullopt;
-    return std::make_pair(content_, token_);
+    return owned_.owned();
   }
 
  private:
@@ -117,10 +108,7 @@ class ClipboardImpl final : public cb::Transport {
     return std::nullopt;
   }
 
-  std::mutex mutex_;
-  std::unique_ptr<SelectionServer> server_;
-  std::shared_ptr<const cb::Content> content_;
-  std::uint64_t token_ = 0;
+  OwnedContent<SelectionServer> owned_;
   std::mutex read_mutex_;
   std::unique_ptr<SelectionReader> selection_reader_;
   cb::Reader reader_{*this};
