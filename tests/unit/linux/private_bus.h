@@ -6,12 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,8 +22,6 @@
 #include <vector>
 
 #include "common/linux/dbus.h"
-
-extern char** environ;
 
 namespace common::dbus::test_support {
 
@@ -59,17 +58,25 @@ class PrivateBus : public ::testing::Test {
     ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
     UniqueFd read_end(pipe_fds[0]);
     UniqueFd write_end(pipe_fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 3);
-    // It warns that it may not raise its descriptor limit, which is no matter here.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
-                    const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
-                    const_cast<char*>("--print-address=3"), nullptr};
-    const int spawned = posix_spawnp(&daemon_, "dbus-daemon", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0) << "dbus-daemon: " << std::strerror(spawned);
+    // The daemon ends with the test even when a test aborts the process: it must not outlive
+    // it, nor hold its output open. Only async-signal-safe calls between fork and exec.
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null_fd, 0);
+    const pid_t parent = getpid();
+    daemon_ = fork();
+    ASSERT_GE(daemon_, 0) << std::strerror(errno);
+    if (daemon_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+      dup2(write_end.get(), 3);
+      dup2(null_fd, 1);
+      // It warns that it may not raise its descriptor limit, which is no matter here.
+      dup2(null_fd, 2);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+             "--print-address=3", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(null_fd);
     write_end.reset();
     char buffer[512];
     std::string line;
@@ -121,10 +128,16 @@ class Service {
   void serve() {
     while (!stop_) {
       auto next = connection_->next_message(deadline_in(20ms));
-      if (!next) return;
+      if (!next) {
+        ADD_FAILURE() << "the service lost its bus: " << next.error();
+        return;
+      }
       if (!next->has_value() || (*next)->type() != MessageType::MethodCall) continue;
       for (auto& out : answer_(*connection_, **next)) {
-        if (connection_->send(std::move(out))) return;
+        if (auto error = connection_->send(std::move(out))) {
+          ADD_FAILURE() << "the service could not answer: " << *error;
+          return;
+        }
       }
     }
   }
