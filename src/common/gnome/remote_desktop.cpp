@@ -62,8 +62,8 @@ bool remote_desktop_available(Deadline deadline) {
 }
 
 RemoteDesktopSession::RemoteDesktopSession(std::unique_ptr<dbus::Connection> connection,
-                                           std::string path)
-    : connection_(std::move(connection)), path_(std::move(path)) {}
+                                           std::string path, std::string mutter)
+    : connection_(std::move(connection)), path_(std::move(path)), mutter_(std::move(mutter)) {}
 
 RemoteDesktopSession::~RemoteDesktopSession() {
   if (!alive()) return;
@@ -95,8 +95,8 @@ Result<std::unique_ptr<RemoteDesktopSession>> RemoteDesktopSession::open(
   auto path = created->arguments().object_path();
   if (!path) return fail(failed("CreateSession", path.error()));
 
-  std::unique_ptr<RemoteDesktopSession> session(
-      new RemoteDesktopSession(std::move(connection).value(), path->value));
+  std::unique_ptr<RemoteDesktopSession> session(new RemoteDesktopSession(
+      std::move(connection).value(), path->value, std::string(created->sender())));
   if (use == Use::Unstarted) return session;
   if (use == Use::Keyboard) {
     auto started = session->call("Start", {}, deadline);
@@ -104,9 +104,8 @@ Result<std::unique_ptr<RemoteDesktopSession>> RemoteDesktopSession::open(
     return session;
   }
   // Subscribed first: the current owner is announced as soon as the clipboard is enabled.
-  dbus::MatchRule rule{.sender = std::string(kRemoteDesktopService),
-                       .path = session->path_,
-                       .interface = kSessionInterface};
+  dbus::MatchRule rule{
+      .sender = session->mutter_, .path = session->path_, .interface = kSessionInterface};
   if (auto error = session->connection_->add_match(rule, deadline)) {
     return fail(failed("AddMatch", *error));
   }
@@ -179,8 +178,8 @@ Result<std::optional<SessionEvent>> RemoteDesktopSession::next_event(Deadline de
     }
     if (!message->has_value()) return std::optional<SessionEvent>();
     const dbus::Message& signal = **message;
-    if (signal.type() != dbus::MessageType::Signal || signal.interface() != kSessionInterface ||
-        signal.path() != path_) {
+    if (signal.type() != dbus::MessageType::Signal || signal.sender() != mutter_ ||
+        signal.interface() != kSessionInterface || signal.path() != path_) {
       continue;
     }
     auto event = parse_event(signal);

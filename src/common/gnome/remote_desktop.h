@@ -98,12 +98,15 @@ class RemoteDesktopSession {
   bool has_queued() { return connection_->has_queued(); }
 
  private:
-  RemoteDesktopSession(std::unique_ptr<dbus::Connection> connection, std::string path);
+  RemoteDesktopSession(std::unique_ptr<dbus::Connection> connection, std::string path,
+                       std::string mutter);
   Result<dbus::Message> call(std::string_view method, const std::vector<dbus::Argument>& arguments,
                              Deadline deadline = deadline_in(kCallTimeout));
 
   std::unique_ptr<dbus::Connection> connection_;
   std::string path_;
+  // mutter's unique name: signals from anyone else are not the session's, whatever they claim.
+  std::string mutter_;
   bool closed_ = false;
 };
 

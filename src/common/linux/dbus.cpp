@@ -698,8 +698,21 @@ Result<std::optional<Message>> Connection::wait_for_signal(std::string_view path
                                                            std::string_view interface,
                                                            std::string_view member,
                                                            Deadline deadline) {
-  auto wanted = [&](const Message& message) {
-    return message.is_signal(interface, member) && (path.empty() || message.path() == path);
+  return wait_for_signal(MatchRule{.path = std::string(path),
+                                   .interface = std::string(interface),
+                                   .member = std::string(member)},
+                         deadline);
+}
+
+Result<std::optional<Message>> Connection::wait_for_signal(const MatchRule& rule,
+                                                           Deadline deadline) {
+  auto wanted = [&rule](const Message& message) {
+    auto matches = [](const std::string& expected, std::string_view actual) {
+      return expected.empty() || expected == actual;
+    };
+    return message.type() == MessageType::Signal && matches(rule.sender, message.sender()) &&
+           matches(rule.path, message.path()) && matches(rule.interface, message.interface()) &&
+           matches(rule.member, message.member());
   };
   auto found = std::find_if(set_aside_.begin(), set_aside_.end(), wanted);
   if (found != set_aside_.end()) {
@@ -754,8 +767,10 @@ Result<Dict> portal_request(Connection& connection, const Message& call, std::st
     rule.path = handle->value;
     if (auto error = connection.add_match(rule, deadline)) return fail(method + ": " + *error);
   }
-  auto response =
-      connection.wait_for_signal(handle->value, kRequestInterface, "Response", deadline);
+  // Only the portal's own Response counts: any client may send us a signal.
+  rule.sender = std::string(reply->sender());
+  rule.path = handle->value;
+  auto response = connection.wait_for_signal(rule, deadline);
   if (!response) return fail(method + ": " + response.error());
   if (!response->has_value()) return fail(method + ": the portal did not answer in time");
   auto arguments = (*response)->arguments();

@@ -199,6 +199,9 @@ class Connection {
   // stays queued, in order, for next_message(). Nothing at the deadline.
   Result<std::optional<Message>> wait_for_signal(std::string_view path, std::string_view interface,
                                                  std::string_view member, Deadline deadline);
+  // The same for the first signal that matches `rule` (its empty members match anything); a
+  // sender must be the unique name (":1.42") the bus stamps on the signal.
+  Result<std::optional<Message>> wait_for_signal(const MatchRule& rule, Deadline deadline);
 
   // The descriptor to poll for input when waiting on more than this connection; messages may
   // already be queued, so check has_queued() before polling.

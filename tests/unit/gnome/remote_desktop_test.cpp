@@ -6,6 +6,7 @@
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,18 @@ TEST_F(RemoteDesktopTest, ARefusalIsNamed) {
 }
 
 TEST_F(RemoteDesktopTest, TheSessionsSignalsBecomeEvents) {
+  std::mutex mutex;
   std::vector<std::string> calls;
+  std::string client;
+  auto client_name = [&] {
+    std::lock_guard lock(mutex);
+    return client;
+  };
   Service mutter(
-      connect(), "org.gnome.Mutter.RemoteDesktop", [&calls](Connection&, const Message& call) {
+      connect(), "org.gnome.Mutter.RemoteDesktop", [&](Connection&, const Message& call) {
+        std::lock_guard lock(mutex);
         calls.emplace_back(call.member());
+        client = call.sender();
         std::vector<Message> out;
         if (call.member() == "CreateSession") {
           out.push_back(call.method_return({dbus::ObjectPath{kSessionPath}}).value());
@@ -111,6 +120,12 @@ TEST_F(RemoteDesktopTest, TheSessionsSignalsBecomeEvents) {
       });
   auto session = RemoteDesktopSession::open(RemoteDesktopSession::Use::Clipboard, {"text/plain"});
   ASSERT_TRUE(session.ok()) << session.error();
+  // Another client posing as mutter, straight to us: not the session's signal.
+  auto forger = connect();
+  auto forged = Message::signal(kSessionPath, kSessionInterface, "SelectionTransfer",
+                                {std::string("text/plain"), std::uint32_t{99}});
+  dbus_message_set_destination(forged->get(), client_name().c_str());
+  ASSERT_FALSE(forger->send(std::move(forged).value()));
   auto synced = (*session)->sync(deadline_in(2s));
   ASSERT_FALSE(synced) << *synced;
   auto first = (*session)->next_event(deadline_in(2s));
@@ -129,6 +144,7 @@ TEST_F(RemoteDesktopTest, TheSessionsSignalsBecomeEvents) {
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->has_value());
   EXPECT_TRUE((*session)->alive());
+  std::lock_guard lock(mutex);
   EXPECT_EQ(calls, (std::vector<std::string>{"CreateSession", "EnableClipboard", "Get"}));
 }
 

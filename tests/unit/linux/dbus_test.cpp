@@ -341,7 +341,8 @@ TEST_F(PrivateBus, DescriptorsCrossTheBus) {
 
 TEST_F(PrivateBus, PortalRequestsAnswerThroughTheirResponse) {
   auto client = connect();
-  ASSERT_TRUE(client);
+  auto forger = connect();
+  ASSERT_TRUE(client && forger);
   // A portal that sends the Response before its own reply, as a fast portal may.
   Service portal(connect(), "org.example.Portal", [](Connection&, const Message& call) {
     auto in = call.arguments();
@@ -370,6 +371,13 @@ TEST_F(PrivateBus, PortalRequestsAnswerThroughTheirResponse) {
     auto call =
         Message::method_call("org.example.Portal", "/org/example", "org.example.Portal",
                              "CreateSession", {Dict{{"handle_token", std::string(c.token)}}});
+    // Another client's Response to the same request, sent straight to us first: not the
+    // portal's answer, whatever it says.
+    auto forged = Message::signal(portal_request_path(client->unique_name(), c.token),
+                                  "org.freedesktop.portal.Request", "Response",
+                                  {std::uint32_t{0}, Dict{{"session_handle", std::string("/x")}}});
+    dbus_message_set_destination(forged->get(), client->unique_name().c_str());
+    ASSERT_FALSE(forger->send(std::move(forged).value()));
     auto results = portal_request(*client, *call, c.token,
                                   deadline_in(std::string(c.token) == "silent" ? 300ms : 5s));
     if (c.error == nullptr) {
