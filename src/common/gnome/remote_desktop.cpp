@@ -88,8 +88,9 @@ Result<std::unique_ptr<RemoteDesktopSession>> RemoteDesktopSession::open(
   auto created = (*connection)->call(*create, deadline);
   if (!created) {
     // Asked without starting anything: a missing service answers at once.
-    if (created.error().starts_with(kNameHasNoOwner))
+    if (created.error().starts_with(kNameHasNoOwner)) {
       return fail(std::string(kNoRemoteDesktopError));
+    }
     return fail(failed("CreateSession", created.error()));
   }
   auto path = created->arguments().object_path();
