@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/linux/accessibility_bus.h"
 #include "quillpick/platform/linux/accessible_text.h"
 #include "quillpick/platform/linux/atspi_focus_search.h"
-#include "common/linux/accessibility_bus.h"
 
 namespace quillpick::linux_desktop {
 namespace {
