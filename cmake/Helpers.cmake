@@ -40,3 +40,23 @@ endfunction()
 function(place_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# The sources in ARGN for the system being built for: on Windows a file NAME_win32.cpp beside
+# NAME.cpp takes its place (the two implement one header, on Win32 and on POSIX); elsewhere the
+# _win32 files are left out.
+function(for_this_system out)
+  set(chosen)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(path MATCHES "_win32\\.cpp$")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.cpp$" "_win32.cpp" twin "${path}")
+    if(WIN32 AND EXISTS "${twin}")
+      list(APPEND chosen "${twin}")
+    else()
+      list(APPEND chosen "${path}")
+    endif()
+  endforeach()
+  set(${out} ${chosen} PARENT_SCOPE)
+endfunction()

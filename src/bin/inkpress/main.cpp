@@ -8,8 +8,11 @@
 #include "inkpress/stop_signals.h"
 
 int main() {
-  // A host that goes away must not kill us mid-request; writes then fail instead.
+  // A host that goes away must not kill us mid-request; writes then fail instead. (Windows has
+  // no such signal: writes to a closed pipe fail there anyway.)
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   // Termination requests end the loop the way the end of input does, so held keys come up and
   // the clipboard is handed on before the process exits.
   inkpress::install_stop_signals();

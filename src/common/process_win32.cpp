@@ -1,0 +1,31 @@
+#include "common/process.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "common/windows/text_format.h"
+
+namespace common {
+
+std::string executable_directory() {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return {};
+  const std::string path = windows::utf16_to_utf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), n));
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+void end_answer_stream() {
+  std::fflush(stdout);
+  const int null_fd = _open("NUL", _O_WRONLY);
+  if (null_fd < 0) return;
+  _dup2(null_fd, 1);
+  _close(null_fd);
+}
+
+}  // namespace common
