@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/process.h"
 #include "inkpress/main_loop.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/stop_signals.h"
 
 int main() {
+  common::use_binary_standard_streams();
   // A host that goes away must not kill us mid-request; writes then fail instead. (Windows has
   // no such signal: writes to a closed pipe fail there anyway.)
 #if defined(SIGPIPE)
