@@ -15,7 +15,7 @@ inkpress_start
 # HTML beside the plain text; the clipboard held no text before, so no restore follows.
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"bold","html":"<b>bold</b>"}]}'
 expect_success
-e2e_wait_until "the HTML paste's plain text in the window" testwin_text_is "abbold"
+testwin_wait_text "the HTML paste's plain text in the window" "abbold"
 clipboard_targets | grep -qx 'text/html' || e2e_fail "text/html not offered: $(clipboard_targets)"
 html=$(xclip -selection clipboard -o -t text/html)
 [[ "$html" == *"<b>bold</b>"* ]] || e2e_fail "unexpected HTML: $html"
@@ -30,7 +30,7 @@ text=$'é ✓ "q"\nsecond line'
 inkpress_request "{\"type\":\"execute\",\"actions\":[{\"type\":\"paste_text\",\"text\":$(json_string "$text")}]}"
 done_at=$(now)
 expect_success
-e2e_wait_until "the pasted lines in the window" testwin_text_is $'abboldé ✓ "q"\r\nsecond line'
+testwin_wait_text "the pasted lines in the window" $'abboldé ✓ "q"\r\nsecond line'
 e2e_wait_until "the earlier clipboard text to come back" clipboard_is "earlier"
 restored_after=$(seconds_between "$done_at" "$(now)")
 at_least "$restored_after" 0.7 || e2e_fail "restored only ${restored_after}s after the paste"

@@ -43,6 +43,17 @@ testwin_stop() { kill "$TESTWIN_PID" 2>/dev/null || true; }
 # The control's text is exactly $1 (as Windows holds it: CR LF line ends).
 testwin_text_is() { e2e_file_equals "$TESTWIN_OUT" "$1"; }
 
+# Waits until the control's text is $2; the failure shows what it holds instead.
+#   testwin_wait_text DESCRIPTION TEXT
+testwin_wait_text() {
+  local until=$((SECONDS + e2e_deadline))
+  until testwin_text_is "$2"; do
+    ((SECONDS < until)) ||
+      e2e_fail "timed out after ${e2e_deadline}s waiting for $1: the window holds $(od -c "$TESTWIN_OUT" | head -4)"
+    sleep 0.05
+  done
+}
+
 # The clipboard's formats as Windows names them (one per line; "=N" after a 4-byte value).
 windows_clipboard_formats() {
   local list="$e2e_temp_dir/formats.txt"

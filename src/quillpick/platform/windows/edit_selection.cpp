@@ -30,7 +30,7 @@ std::optional<std::u16string> selected_text(std::u16string_view text, std::uint3
                                             std::uint32_t end, bool paragraph_end_once) {
   if (start > end) std::swap(start, end);
   if (!paragraph_end_once) {
-    if (end > text.size()) return std::nullopt;
+    if (start > text.size()) return std::nullopt;
     return std::u16string(text.substr(start, end - start));
   }
   // Walk the text counting each CR LF as one position, and give the selection back with the
@@ -45,7 +45,7 @@ std::optional<std::u16string> selected_text(std::u16string_view text, std::uint3
     }
     if (line_end) ++i;
   }
-  if (position < end) return std::nullopt;
+  if (position < start) return std::nullopt;
   return out;
 }
 

@@ -19,7 +19,9 @@ bool counts_paragraph_end_once(std::string_view window_class);
 bool is_edit_control_class(std::string_view window_class);
 
 // The text between positions `start` and `end` of `text` (WM_GETTEXT's), counted as the
-// control counts them; nothing when the bounds do not fit the text.
+// control counts them. An end past the text is taken as its end (a RichEdit that selected all
+// counts the paragraph end it keeps after the last line, which WM_GETTEXT does not show);
+// nothing when the start is past it.
 std::optional<std::u16string> selected_text(std::u16string_view text, std::uint32_t start,
                                             std::uint32_t end, bool paragraph_end_once);
 
