@@ -13,6 +13,19 @@ function(add_test_programs dir label)
   endforeach()
 endfunction()
 
+# Test programs of add_test_programs that exercise POSIX process and environment calls (they
+# start the programs, change the time zone): not built on Windows, where the end-to-end tests
+# drive the real programs instead.
+function(posix_only_tests)
+  if(NOT WIN32)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    set_tests_properties(${target} PROPERTIES DISABLED TRUE)
+  endforeach()
+endfunction()
+
 # One Google Benchmark program per *_bench.cpp file in DIR.
 function(add_benchmark_programs dir)
   cmake_parse_arguments(arg "" "" "LIBS" ${ARGN})

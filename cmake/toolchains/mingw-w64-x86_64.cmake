@@ -21,3 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/${mingw_triple}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# Every executable static, the test programs too: Wine finds no mingw runtime DLLs either.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Windows test programs run under Wine (Debian: wine), so CTest runs the unit tests here.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh")

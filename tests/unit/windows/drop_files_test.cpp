@@ -19,6 +19,14 @@ std::string drop_files(std::string list, bool wide, std::uint32_t offset = 20) {
   return block + list;
 }
 
+// A header alone whose list offset is `offset`.
+std::string header_only(std::uint32_t offset) {
+  std::string block(20, '\0');
+  block[0] = static_cast<char>(offset & 0xFF);
+  block[16] = 1;
+  return block;
+}
+
 std::string wide(std::u16string_view text) {
   std::string bytes;
   for (char16_t unit : text) {
@@ -52,10 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                  drop_files(wide(std::u16string(u"C:\\x\0\0", 6)), true, 24), Paths{"C:\\x"}},
         DropCase{"Empty", drop_files(std::string(2, '\0'), true), Paths{}},
         DropCase{"Unterminated", drop_files(wide(u"C:\\x"), true), std::nullopt},
-        DropCase{"OffsetOutside", drop_files("", true).substr(0, 20).replace(0, 1, "\xff"),
-                 std::nullopt},
-        DropCase{"OffsetInsideTheHeader", drop_files(std::string(4, '\0'), true).replace(0, 1, "\x04"),
-                 std::nullopt},
+        DropCase{"OffsetOutside", header_only(255), std::nullopt},
+        DropCase{"OffsetInsideTheHeader", header_only(4) + std::string(4, '\0'), std::nullopt},
         DropCase{"TooShort", std::string(10, '\0'), std::nullopt}),
     [](const testing::TestParamInfo<DropCase>& info) { return info.param.name; });
 

@@ -57,7 +57,10 @@ bool extends(utf8proc_int32_t cp) {
   if ((cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF)) return true;
   if (cp >= 0x1F3FB && cp <= 0x1F3FF) return true;  // emoji skin tones
   if (cp >= 0xE0020 && cp <= 0xE007F) return true;  // emoji tag sequences
-  return (character_type(cp, CT_CTYPE3) & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) != 0;
+  // Marks, not letters that carry one: a precomposed letter such as U+00E9 has the mark flags
+  // too (under Wine even C3_NONSPACING), but also C3_ALPHA.
+  const WORD type = character_type(cp, CT_CTYPE3);
+  return (type & (C3_NONSPACING | C3_VOWELMARK)) != 0 && (type & C3_ALPHA) == 0;
 }
 
 enum class Hangul { None, L, V, T, LV, LVT };
@@ -151,7 +154,8 @@ utf8proc_int32_t utf8proc_tolower(utf8proc_int32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return cp;
   const std::u16string units = utf16_of(cp);
   wchar_t lowered[4] = {};
-  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE,
+  // Linguistic casing is Unicode's own mapping (the plain one leaves out e.g. KELVIN SIGN).
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING,
                               reinterpret_cast<LPCWSTR>(units.data()),
                               static_cast<int>(units.size()), lowered, 4, nullptr, nullptr, 0);
   const std::string utf8 = common::windows::utf16_to_utf8(
