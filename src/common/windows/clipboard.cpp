@@ -184,8 +184,8 @@ std::string with_nul(std::string bytes) {
 Fetched as_core_form(std::string_view name, std::string bytes) {
   Fetched fetched{Outcome::Done, std::string(name), {}, {}, false, 0};
   if (name == clipboard::kUtf8String) {
-    fetched.bytes = from_clipboard_text(std::u16string_view(
-        reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+    fetched.bytes = from_clipboard_text(
+        std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
   } else if (name == clipboard::kHtml) {
     auto html = html_format_document(bytes.substr(0, bytes.find('\0')));
     if (!html) return {Outcome::Failed, {}, {}, "the HTML Format header is damaged", false, 0};

@@ -16,7 +16,9 @@ constexpr std::string_view kHeaderTemplate =
     "StartFragment:0000000000\r\nEndFragment:0000000000\r\n";
 
 std::size_t find_ignoring_case(std::string_view text, std::string_view what, std::size_t from) {
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
                            text.end(), what.begin(), what.end(),
                            [&](char a, char b) { return lower(a) == lower(b); });
@@ -123,8 +125,8 @@ std::optional<std::string> html_format_document(std::string_view bytes) {
            *end <= size;
   };
   auto slice = [&](long long start, long long end) {
-    return std::string(bytes.substr(static_cast<std::size_t>(start),
-                                    static_cast<std::size_t>(end - start)));
+    return std::string(
+        bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
   };
   if (fits(start_html, end_html)) return slice(*start_html, *end_html);
   if (fits(start_fragment, end_fragment)) return slice(*start_fragment, *end_fragment);

@@ -14,11 +14,11 @@ namespace {
 
 static_assert(kVkBack == VK_BACK && kVkTab == VK_TAB && kVkReturn == VK_RETURN &&
               kVkEscape == VK_ESCAPE && kVkSpace == VK_SPACE && kVkPrior == VK_PRIOR &&
-              kVkNext == VK_NEXT && kVkEnd == VK_END && kVkHome == VK_HOME &&
-              kVkLeft == VK_LEFT && kVkUp == VK_UP && kVkRight == VK_RIGHT && kVkDown == VK_DOWN &&
-              kVkInsert == VK_INSERT && kVkDelete == VK_DELETE && kVkC == 'C' && kVkLWin == VK_LWIN &&
-              kVkF1 == VK_F1 && kVkLShift == VK_LSHIFT && kVkLControl == VK_LCONTROL &&
-              kVkLMenu == VK_LMENU);
+              kVkNext == VK_NEXT && kVkEnd == VK_END && kVkHome == VK_HOME && kVkLeft == VK_LEFT &&
+              kVkUp == VK_UP && kVkRight == VK_RIGHT && kVkDown == VK_DOWN &&
+              kVkInsert == VK_INSERT && kVkDelete == VK_DELETE && kVkC == 'C' &&
+              kVkLWin == VK_LWIN && kVkF1 == VK_F1 && kVkLShift == VK_LSHIFT &&
+              kVkLControl == VK_LCONTROL && kVkLMenu == VK_LMENU);
 
 std::string not_in_layout(const std::string& what) {
   return "simulating input failed: (" + what + " is not in the current keyboard layout)";
@@ -84,7 +84,8 @@ bool SendInputKeySender::send_key(Keycode keycode, bool down) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
   input.ki.wVk = key.vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyExW(key.vk, MAPVK_VK_TO_VSC, layout_handle(layout_)));
+  input.ki.wScan =
+      static_cast<WORD>(MapVirtualKeyExW(key.vk, MAPVK_VK_TO_VSC, layout_handle(layout_)));
   input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
   // Nothing tells a key refused by a window of higher integrity from one sent: SendInput
   // counts both as inserted.

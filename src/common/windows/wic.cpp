@@ -59,8 +59,9 @@ std::string describe(HRESULT result) {
 
 Result<IWICImagingFactory*> create_factory() {
   IWICImagingFactory* factory = nullptr;
-  const HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
+  const HRESULT result =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(result)) return fail("the imaging component is not available: " + describe(result));
   return factory;
 }
@@ -101,9 +102,9 @@ Result<RgbaImage> wic_decode(std::span<const std::uint8_t> file, const Dimension
   ComPtr<IWICFormatConverter> converter;
   result = factory->CreateFormatConverter(converter.out());
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
-                                   WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
+    result =
+        converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                              nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
   RgbaImage image;
   image.width = width;
@@ -135,7 +136,8 @@ Result<std::string> wic_encode_png(const RgbaImage& image) {
   ComPtr<IStream> memory;
   HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, memory.out());
   ComPtr<IWICBitmapEncoder> encoder;
-  if (SUCCEEDED(result)) result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out());
+  if (SUCCEEDED(result))
+    result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out());
   if (SUCCEEDED(result)) result = encoder->Initialize(memory.get(), WICBitmapEncoderNoCache);
   ComPtr<IWICBitmapFrameEncode> frame;
   ComPtr<IPropertyBag2> options;

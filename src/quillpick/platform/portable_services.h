@@ -25,7 +25,8 @@ class ThreadWorkQueue final : public WorkQueue {
 };
 
 // "[quillpick] ..." lines behind a local date, time and "quillpick[pid]" on standard error, and
-// the same line to syslog(3) (on Windows: to the debugger output). The line is always passed as data, never as a format.
+// the same line to syslog(3) (on Windows: to the debugger output). The line is always passed as
+// data, never as a format.
 class ProcessSystemLog final : public SystemLog {
  public:
   void log(std::string_view line) override;

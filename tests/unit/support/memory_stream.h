@@ -25,7 +25,9 @@ class MemoryStream {
       file_ = _wfopen(name, L"w+bD");
     }
   }
-  ~MemoryStream() { std::fclose(file_); }
+  ~MemoryStream() {
+    std::fclose(file_);
+  }
 #else
   MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
   ~MemoryStream() {
@@ -36,7 +38,9 @@ class MemoryStream {
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
 
-  std::FILE* file() { return file_; }
+  std::FILE* file() {
+    return file_;
+  }
 
   // Everything written so far; locked like the writers, which may be on other threads.
   std::string contents() {

@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"Explorer", "CabinetWClass", "C:\\Windows\\explorer.exe", "explorer.exe", false,
                true},
         IdCase{"Editor", "Notepad", "C:\\Windows\\notepad.exe", "notepad.exe", false, false},
-        IdCase{"SlashPath", "Chrome_WidgetWin_1", "C:/Apps/chrome.exe", "chrome.exe", false,
-               false},
+        IdCase{"SlashPath", "Chrome_WidgetWin_1", "C:/Apps/chrome.exe", "chrome.exe", false, false},
         // a process we may not ask (higher integrity) still has its window class
         IdCase{"ExecutableUnknown", "SomeClass", "", "SomeClass", false, false},
         IdCase{"NothingKnown", "", "", std::nullopt, false, false}),

@@ -24,19 +24,19 @@ TEST(MakeDibV5, HeaderDescribes32BitBottomUpBitfieldsInSrgb) {
   common::RgbaImage image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
   const std::string dib = make_dibv5(image);
   ASSERT_EQ(dib.size(), kBitmapV5HeaderBytes + 3 * 2 * 4);
-  EXPECT_EQ(u32(dib, 0), 124u);                      // bV5Size
-  EXPECT_EQ(u32(dib, 4), 3u);                        // width
-  EXPECT_EQ(u32(dib, 8), 2u);                        // positive height: bottom-up
-  EXPECT_EQ(u16(dib, 12), 1u);                       // planes
-  EXPECT_EQ(u16(dib, 14), 32u);                      // bits per pixel
-  EXPECT_EQ(u32(dib, 16), 3u);                       // BI_BITFIELDS
-  EXPECT_EQ(u32(dib, 20), 24u);                      // image size
-  EXPECT_EQ(u32(dib, 40), 0x00FF0000u);              // red mask
-  EXPECT_EQ(u32(dib, 44), 0x0000FF00u);              // green
-  EXPECT_EQ(u32(dib, 48), 0x000000FFu);              // blue
-  EXPECT_EQ(u32(dib, 52), 0xFF000000u);              // alpha
-  EXPECT_EQ(u32(dib, 56), 0x73524742u);              // LCS_sRGB
-  EXPECT_EQ(u32(dib, 108), 4u);                      // LCS_GM_IMAGES
+  EXPECT_EQ(u32(dib, 0), 124u);          // bV5Size
+  EXPECT_EQ(u32(dib, 4), 3u);            // width
+  EXPECT_EQ(u32(dib, 8), 2u);            // positive height: bottom-up
+  EXPECT_EQ(u16(dib, 12), 1u);           // planes
+  EXPECT_EQ(u16(dib, 14), 32u);          // bits per pixel
+  EXPECT_EQ(u32(dib, 16), 3u);           // BI_BITFIELDS
+  EXPECT_EQ(u32(dib, 20), 24u);          // image size
+  EXPECT_EQ(u32(dib, 40), 0x00FF0000u);  // red mask
+  EXPECT_EQ(u32(dib, 44), 0x0000FF00u);  // green
+  EXPECT_EQ(u32(dib, 48), 0x000000FFu);  // blue
+  EXPECT_EQ(u32(dib, 52), 0xFF000000u);  // alpha
+  EXPECT_EQ(u32(dib, 56), 0x73524742u);  // LCS_sRGB
+  EXPECT_EQ(u32(dib, 108), 4u);          // LCS_GM_IMAGES
 }
 
 TEST(MakeDibV5, RowsComeBottomFirstAsBlueGreenRedAlpha) {

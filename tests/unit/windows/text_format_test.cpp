@@ -38,7 +38,10 @@ TEST(FromClipboardText, StopsAtTheFirstNulAndKeepsLineEnds) {
 }
 
 TEST(FromClipboardText, AnUnpairedSurrogateBecomesTheReplacementCharacter) {
-  EXPECT_EQ(from_clipboard_text(std::u16string(u"a\xD83D" u"b\xDE00", 4)), "a\uFFFDb\uFFFD");
+  EXPECT_EQ(from_clipboard_text(std::u16string(u"a\xD83D"
+                                               u"b\xDE00",
+                                               4)),
+            "a\uFFFDb\uFFFD");
   EXPECT_EQ(from_clipboard_text(std::u16string(u"\xD83D\xDE00", 2)), "😀");
 }
 

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedCase{NamedKey::F12, {0x7B, false}}));
 
 TEST(VirtualKeys, KeycodesCarryTheExtendedFlag) {
-  for (VirtualKey key : {VirtualKey{kVkDelete, true}, VirtualKey{'A', false}, VirtualKey{0xFE, true}}) {
+  for (VirtualKey key :
+       {VirtualKey{kVkDelete, true}, VirtualKey{'A', false}, VirtualKey{0xFE, true}}) {
     EXPECT_EQ(from_keycode(to_keycode(key)), key);
   }
   EXPECT_NE(to_keycode({kVkDelete, true}), to_keycode({kVkDelete, false}));

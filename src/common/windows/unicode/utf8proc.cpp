@@ -34,8 +34,8 @@ std::u16string utf16_of(utf8proc_int32_t cp) {
 WORD character_type(utf8proc_int32_t cp, DWORD which) {
   const std::u16string units = utf16_of(cp);
   WORD types[2] = {0, 0};
-  if (!GetStringTypeW(which, reinterpret_cast<LPCWCH>(units.data()),
-                      static_cast<int>(units.size()), types)) {
+  if (!GetStringTypeW(which, reinterpret_cast<LPCWCH>(units.data()), static_cast<int>(units.size()),
+                      types)) {
     return 0;
   }
   return types[0];

@@ -49,7 +49,8 @@ class WindowsPasteboard final : public Pasteboard {
  public:
   WindowsPasteboard(WindowsClipboard& clipboard, SystemLog& log)
       : clipboard_(clipboard), reader_(clipboard.reader()), log_(log) {
-    reader_.set_log([this](std::string_view line) { log_.log("[quillpick] " + std::string(line)); });
+    reader_.set_log(
+        [this](std::string_view line) { log_.log("[quillpick] " + std::string(line)); });
   }
   ~WindowsPasteboard() override { reader_.set_log(nullptr); }
 

@@ -116,7 +116,7 @@ static void put_html(void) {
                0, 0, 0, 0);
   const int start_html = header_length;
   const int start_fragment = start_html + 32; /* after <html><body><!--StartFragment--> */
-  const int end_fragment = start_html + (int)strlen(before) + length + 4;  /* </b> */
+  const int end_fragment = start_html + (int)strlen(before) + length + 4; /* </b> */
   const int end_html = start_html + (int)strlen(before) + length + (int)strlen(after);
   snprintf(header, sizeof header,
            "Version:0.9\r\nStartHTML:%010d\r\nEndHTML:%010d\r\nStartFragment:%010d\r\n"
@@ -200,8 +200,8 @@ static HWND make_control(HWND frame, const wchar_t* kind) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL;
   if (wcscmp(kind, L"richedit") == 0) {
     LoadLibraryW(L"msftedit.dll");
-    HWND edit = CreateWindowExW(0, MSFTEDIT_CLASS, L"", style, 0, 0, 100, 100, frame, (HMENU)1,
-                                NULL, NULL);
+    HWND edit =
+        CreateWindowExW(0, MSFTEDIT_CLASS, L"", style, 0, 0, 100, 100, frame, (HMENU)1, NULL, NULL);
     SendMessageW(edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     return edit;
   }
@@ -287,7 +287,8 @@ static int list_formats(const wchar_t* out) {
     HANDLE data = format >= 0xC000 ? GetClipboardData(format) : NULL;
     if (data != NULL && GlobalSize(data) == 4) {
       const DWORD* value = GlobalLock(data);
-      length += snprintf(list + length, sizeof list - (size_t)length, "=%lu", (unsigned long)*value);
+      length +=
+          snprintf(list + length, sizeof list - (size_t)length, "=%lu", (unsigned long)*value);
       GlobalUnlock(data);
     }
     length += snprintf(list + length, sizeof list - (size_t)length, "\n");
@@ -306,7 +307,8 @@ int wmain(int argc, wchar_t** argv) {
     return *nowhere;
   }
   if (argc >= 3 && wcscmp(argv[1], L"formats") == 0) return list_formats(argv[2]);
-  fwprintf(stderr, L"usage: testwin keepalive | window|hang KIND OUT [TEXT START END] | "
-                   L"formats OUT | crash\n");
+  fwprintf(stderr,
+           L"usage: testwin keepalive | window|hang KIND OUT [TEXT START END] | "
+           L"formats OUT | crash\n");
   return 2;
 }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "quillpick/platform/macos/key_events.h"
-#include "support/memory_stream.h"
 #include "quillpick/platform/platform.h"
+#include "support/memory_stream.h"
 
 namespace quillpick::testing {
 
