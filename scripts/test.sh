@@ -21,5 +21,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-asan" && ctest --output-on-failure -L unit --timeout 300) || status=1
 echo "== Windows unit tests under Wine"
-(cd "$root/build-windows" && ctest --output-on-failure -L unit --timeout 300) || status=1
+# Side by side: each program spends most of its ~3 s starting Wine, not testing.
+(cd "$root/build-windows" && ctest --output-on-failure -L unit --timeout 300 -j "$(nproc)") || status=1
 exit $status
