@@ -66,7 +66,7 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
 
 }  // namespace
 
-VirtualKeySender::VirtualKeySender(std::shared_ptr<VirtualKeyboard> keyboard)
+VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard)
     : keyboard_(std::move(keyboard)) {}
 
 std::uint32_t VirtualKeySender::current_layout() {
@@ -119,6 +119,7 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
   auto stroke = keymap.find_character(character, layout);
+  if (stroke && stroke->layout != layout && !keyboard_->switches_layouts()) stroke.reset();
   if (!stroke)
     return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
   KeyChord chord;
