@@ -26,6 +26,8 @@ if(PLATFORM_BACKEND STREQUAL "linux")
   find_package(X11 REQUIRED)
   pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  # The session bus (remote-desktop interfaces, portals, the accessibility bus's address).
+  pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
   pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
   # The same Linux build also serves Wayland sessions; the backend is chosen at run time.
   pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
