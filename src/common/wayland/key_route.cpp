@@ -5,6 +5,7 @@
 
 #include "common/wayland/connection.h"
 #include "common/wayland/fake_input.h"
+#include "common/wayland/portal_keyboard.h"
 #include "common/wayland/virtual_keyboard.h"
 
 namespace common::wayland {
@@ -46,8 +47,11 @@ Result<std::shared_ptr<KeyDevice>> open_key_device(std::string_view application)
       return shared(VirtualKeyboard::create());
     case WaylandKeyRoute::KdeFakeInput:
       return shared(FakeInputKeyboard::create(application));
-    case WaylandKeyRoute::KdePortal:
-      return fail(fake_input_not_granted_error());
+    case WaylandKeyRoute::KdePortal: {
+      auto portal = PortalKeyboard::create();
+      if (!portal) return fail(fake_input_not_granted_error() + "; " + portal.error());
+      return shared(std::move(portal));
+    }
     case WaylandKeyRoute::None:
       break;
   }

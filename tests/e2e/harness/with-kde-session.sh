@@ -16,6 +16,8 @@
 #   E2E_KDE_GRANT=0   no desktop file names inkpress and quillpick: KWin does not offer them
 #                     its restricted interfaces
 #   E2E_KDE_PORTAL=0  the session bus activates no services, so there is no portal either
+#   E2E_KDE_PORTAL=ungranted  the portal runs, but KWin does not grant its KDE backend fake input
+#                     either, so the backend refuses every remote-desktop session
 #   E2E_A11Y=1        the accessibility bus reports IsEnabled true before CMD starts
 #   E2E_XKB_LAYOUT    KWin's keyboard layout (default us)
 #   E2E_SESSION_DEADLINE  seconds each start-up step may take (default 30)
@@ -52,7 +54,7 @@ write_grants() {
   done
   # The portal's KDE backend types through fake input too, granted by its own desktop file.
   local portal=/usr/share/applications/org.freedesktop.impl.portal.desktop.kde.desktop
-  if [[ -f "$portal" ]]; then ln -s "$portal" "$applications/"; fi
+  if [[ -f "$portal" && "${E2E_KDE_PORTAL:-1}" != ungranted ]]; then ln -s "$portal" "$applications/"; fi
 }
 
 # A session bus that activates nothing: no portal, as on a desktop without one installed.
@@ -97,11 +99,11 @@ export WAYLAND_DISPLAY=$socket_name
 export XKB_DEFAULT_LAYOUT=${E2E_XKB_LAYOUT:-us}
 
 write_grants
-if [[ "${E2E_KDE_PORTAL:-1}" == 1 ]]; then
-  start_session_bus
-else
+if [[ "${E2E_KDE_PORTAL:-1}" == 0 ]]; then
   write_bus_without_services
   start_session_bus "$session_dir/bus-without-services.conf"
+else
+  start_session_bus
 fi
 start_accessibility_bus
 start_kwin
