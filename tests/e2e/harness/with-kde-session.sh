@@ -52,8 +52,11 @@ write_grants() {
       echo "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management"
     } >"$applications/$program-test.desktop"
   done
-  # The portal's KDE backend types through fake input too, granted by its own desktop file.
-  local portal=/usr/share/applications/org.freedesktop.impl.portal.desktop.kde.desktop
+  # The portal's KDE backend types through fake input too, and Spectacle takes screenshots
+  # through KWin, each granted by its own desktop file.
+  local system=/usr/share/applications
+  if [[ -f "$system/org.kde.spectacle.desktop" ]]; then ln -s "$system/org.kde.spectacle.desktop" "$applications/"; fi
+  local portal=$system/org.freedesktop.impl.portal.desktop.kde.desktop
   if [[ -f "$portal" && "${E2E_KDE_PORTAL:-1}" != ungranted ]]; then ln -s "$portal" "$applications/"; fi
 }
 
