@@ -107,8 +107,19 @@ class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wa
         std::make_unique<common::wayland::VirtualKeySender>(std::move(device).value()), clock_);
   }
 
-  // The keyboard is made once: whether it could be is the answer for the whole run.
+  // A compositor that announces virtual keyboards or its fake input to us takes keys through
+  // them: that is the answer, without a keyboard of ours on the seat before the copy route holds
+  // the session's lock (a new keyboard on the seat disturbs a chord another process is typing).
+  // Only the portal tells when asked for a session. The keyboard is made once: whether it could
+  // be is the answer for the whole run.
   std::optional<std::string> keys_unavailable() {
+    using common::linux_desktop::WaylandKeyRoute;
+    if (!keyboard_) {
+      const auto route = common::wayland::probe_key_route();
+      if (route == WaylandKeyRoute::VirtualKeyboard || route == WaylandKeyRoute::KdeFakeInput) {
+        return std::nullopt;
+      }
+    }
     keyboard();
     return keys_unavailable_;
   }
