@@ -38,7 +38,8 @@ bool announces(const std::vector<std::string>& globals, std::string_view interfa
 }  // namespace
 
 WaylandKeyRoute wayland_key_route(const std::vector<std::string>& globals) {
-  if (announces(globals, "zwp_virtual_keyboard_manager_v1")) return WaylandKeyRoute::VirtualKeyboard;
+  if (announces(globals, "zwp_virtual_keyboard_manager_v1"))
+    return WaylandKeyRoute::VirtualKeyboard;
   if (announces(globals, "org_kde_kwin_fake_input")) return WaylandKeyRoute::KdeFakeInput;
   // Every KWin announces interfaces of its own to every client.
   const bool kwin = std::any_of(globals.begin(), globals.end(), [](const std::string& global) {

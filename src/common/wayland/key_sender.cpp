@@ -67,9 +67,8 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
 bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
   return std::any_of(held.begin(), held.end(), [](const HeldKey& key) {
     const auto* named = std::get_if<NamedKey>(&key.key);
-    return named != nullptr &&
-           (*named == NamedKey::Control || *named == NamedKey::Command ||
-            *named == NamedKey::Option || *named == NamedKey::ShortcutModifier);
+    return named != nullptr && (*named == NamedKey::Control || *named == NamedKey::Command ||
+                                *named == NamedKey::Option || *named == NamedKey::ShortcutModifier);
   });
 }
 

@@ -72,7 +72,8 @@ void add_window(Listing& listing, org_kde_plasma_window* proxy) {
 
 // Before version 13 windows are announced by number, from then on by uuid.
 void on_window(void* data, org_kde_plasma_window_management* manager, std::uint32_t id) {
-  add_window(*static_cast<Listing*>(data), org_kde_plasma_window_management_get_window(manager, id));
+  add_window(*static_cast<Listing*>(data),
+             org_kde_plasma_window_management_get_window(manager, id));
 }
 void on_window_with_uuid(void* data, org_kde_plasma_window_management* manager, std::uint32_t,
                          const char* uuid) {

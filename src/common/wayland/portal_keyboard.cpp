@@ -34,8 +34,8 @@ Result<dbus::Dict> request(dbus::Connection& bus, std::string_view method,
   const std::string handle_token = token();
   options["handle_token"] = handle_token;
   arguments.emplace_back(std::move(options));
-  auto call = dbus::Message::method_call(kPortalService, kPortalPath, kRemoteDesktop, method,
-                                         arguments);
+  auto call =
+      dbus::Message::method_call(kPortalService, kPortalPath, kRemoteDesktop, method, arguments);
   if (!call) return fail(call.error());
   return dbus::portal_request(bus, *call, handle_token, step_deadline());
 }

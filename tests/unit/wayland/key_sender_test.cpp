@@ -63,7 +63,8 @@ TEST_P(CharacterChord, KeysOfAnotherLayoutOnlyWhereTheyTypeTheCharacterOrAShortc
   if (c.keycodes.empty()) {
     ASSERT_FALSE(chord);
     EXPECT_EQ(chord.error(),
-              "simulating input failed: (the character U+007A 'z' is not in the current keyboard layout)");
+              "simulating input failed: (the character U+007A 'z' is not in the current keyboard "
+              "layout)");
     return;
   }
   ASSERT_TRUE(chord) << chord.error();
@@ -86,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChordCase{"FakeInputWithShiftOnly", "ru,us", false, U'z', {kShift}, {}, std::nullopt},
         // Control+V, the paste chord, Alt+Z: the key position, as a person presses them.
         ChordCase{"FakeInputUnderControl", "ru,us", false, U'z', {kControl}, {kKeyZ}, std::nullopt},
-        ChordCase{"FakeInputPasteChord", "ru,us", false, U'z', {kPasteModifier}, {kKeyZ},
-                  std::nullopt},
+        ChordCase{
+            "FakeInputPasteChord", "ru,us", false, U'z', {kPasteModifier}, {kKeyZ}, std::nullopt},
         ChordCase{"FakeInputUnderAlt", "ru,us", false, U'z', {kAlt}, {kKeyZ}, std::nullopt},
         // In the current layout nothing changes.
         ChordCase{"FakeInputCurrentLayout", "ru,us", false, U'я', {}, {kKeyZ}, 0u},

@@ -11,7 +11,8 @@ namespace quillpick {
 
 std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
-  ProcessSystemLog().log("[quillpick] display backend: " + common::wayland::describe_backend(choice));
+  ProcessSystemLog().log("[quillpick] display backend: " +
+                         common::wayland::describe_backend(choice));
   if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
     return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
                                                                         : nullptr);
