@@ -3,7 +3,6 @@
 #include <wayland-client.h>
 #include <wayland-protocols/fake-input-client.h>
 
-#include <algorithm>
 #include <string>
 
 #include "common/process.h"
@@ -61,9 +60,7 @@ std::string fake_input_not_granted_error() {
 
 FakeInputKeyboard::~FakeInputKeyboard() {
   if (fake_input_ == nullptr) return;
-  while (!down_.empty()) {
-    if (!send_key(down_.back(), false)) break;
-  }
+  release_held_keys();
   org_kde_kwin_fake_input_destroy(fake_input_);
   connection_->roundtrip(deadline_in(std::chrono::seconds(1)));
 }
@@ -72,11 +69,7 @@ bool FakeInputKeyboard::send_key(xkb_keycode_t keycode, bool down) {
   org_kde_kwin_fake_input_keyboard_key(
       fake_input_, keycode - kEvdevOffset,
       down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-  if (down) {
-    down_.push_back(keycode);
-  } else if (auto held = std::find(down_.rbegin(), down_.rend(), keycode); held != down_.rend()) {
-    down_.erase(std::next(held).base());
-  }
+  note_key(keycode, down);
   return connection_->flush();
 }
 

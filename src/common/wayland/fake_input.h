@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/result.h"
 #include "common/wayland/connection.h"
@@ -51,7 +50,6 @@ class FakeInputKeyboard final : public KeyDevice {
   std::unique_ptr<Connection> connection_;
   std::shared_ptr<Keymap> keymap_;
   org_kde_kwin_fake_input* fake_input_ = nullptr;
-  std::vector<xkb_keycode_t> down_;
 };
 
 }  // namespace common::wayland

@@ -7,6 +7,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <string>
+#include <vector>
 
 #include "common/wayland/keymap.h"
 
@@ -31,6 +32,16 @@ class KeyDevice {
   // False once the device is gone for good (the compositor or the portal went away or refused
   // us): a new one must be made.
   virtual bool alive() const = 0;
+
+ protected:
+  // Keeps account of the keys down: each device's send_key tells every event it sent.
+  void note_key(xkb_keycode_t keycode, bool down);
+  // Releases the keys still down, newest first, until a release fails: for a device's
+  // destructor, so that no key stays held on the desktop.
+  void release_held_keys();
+
+ private:
+  std::vector<xkb_keycode_t> down_;
 };
 
 }  // namespace common::wayland

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 
 #include "common/wayland/connection.h"
@@ -78,7 +77,7 @@ MaybeError PortalKeyboard::start_session() {
 }
 
 PortalKeyboard::~PortalKeyboard() {
-  while (!down_.empty() && alive()) send_key(down_.back(), false);
+  if (alive()) release_held_keys();
 }
 
 bool PortalKeyboard::send_key(xkb_keycode_t keycode, bool down) {
@@ -90,11 +89,7 @@ bool PortalKeyboard::send_key(xkb_keycode_t keycode, bool down) {
     refused_ = true;
     return false;
   }
-  if (down) {
-    down_.push_back(keycode);
-  } else if (auto held = std::find(down_.rbegin(), down_.rend(), keycode); held != down_.rend()) {
-    down_.erase(std::next(held).base());
-  }
+  note_key(keycode, down);
   return true;
 }
 

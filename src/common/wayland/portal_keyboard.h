@@ -43,7 +43,6 @@ class PortalKeyboard final : public KeyDevice {
   std::unique_ptr<dbus::Connection> bus_;
   std::string session_;
   std::shared_ptr<Keymap> keymap_;
-  std::vector<xkb_keycode_t> down_;
   bool refused_ = false;
 };
 

@@ -51,7 +51,6 @@ class VirtualKeyboard final : public KeyDevice {
   zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   xkb_state* state_ = nullptr;
-  std::vector<xkb_keycode_t> down_;
 };
 
 }  // namespace common::wayland

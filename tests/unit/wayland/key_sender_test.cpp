@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "environment_keymap.h"
+
 namespace common::wayland {
 namespace {
-
-std::shared_ptr<Keymap> keymap_for(const char* layout) {
-  setenv("XKB_DEFAULT_RULES", "evdev", 1);
-  setenv("XKB_DEFAULT_MODEL", "pc105", 1);
-  setenv("XKB_DEFAULT_LAYOUT", layout, 1);
-  unsetenv("XKB_DEFAULT_VARIANT");
-  unsetenv("XKB_DEFAULT_OPTIONS");
-  auto keymap = Keymap::from_environment();
-  EXPECT_TRUE(keymap) << keymap.error();
-  return keymap ? *keymap : nullptr;
-}
 
 // A device that records nothing: the sender's choice of keys is what is tested.
 class ModelDevice final : public KeyDevice {
