@@ -34,4 +34,6 @@ if(PLATFORM_BACKEND STREQUAL "linux")
   pkg_check_modules(WAYLAND_SCANNER_PC REQUIRED wayland-scanner)
   pkg_get_variable(wayland_scanner_path wayland-scanner wayland_scanner)
   find_program(WAYLAND_SCANNER NAMES wayland-scanner HINTS "${wayland_scanner_path}" REQUIRED)
+  # KWin's own protocols (fake input, window management), as Debian's package defines them.
+  find_package(PlasmaWaylandProtocols REQUIRED)
 endif()
