@@ -9,6 +9,9 @@ namespace common {
 // would write every line feed of an answer as CR LF. Nothing to do elsewhere.
 void use_binary_standard_streams();
 
+// The running executable's absolute path; empty when it cannot be told.
+std::string executable_path();
+
 // The directory of the running executable, with a trailing '/'; empty when it cannot be told.
 std::string executable_directory();
 

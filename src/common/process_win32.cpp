@@ -17,12 +17,16 @@ void use_binary_standard_streams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::string executable_directory() {
+std::string executable_path() {
   std::vector<wchar_t> buffer(32768);
   const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return {};
-  const std::string path = windows::utf16_to_utf8(
+  return windows::utf16_to_utf8(
       std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), n));
+}
+
+std::string executable_directory() {
+  const std::string path = executable_path();
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 

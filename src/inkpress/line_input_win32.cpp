@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "inkpress/line_input.h"
-#include "inkpress/stop_signals.h"
+#include "inkpress/stop.h"
 
 namespace inkpress::line_input {
 

@@ -8,7 +8,9 @@
 #include "inkpress/json_reader.h"
 #include "inkpress/line_reader.h"
 #include "inkpress/protocol.h"
+#include "inkpress/restore.h"
 #include "inkpress/sequence.h"
+#include "inkpress/stop.h"
 #include "inkpress/stop_signals.h"
 
 namespace inkpress {
@@ -81,6 +83,7 @@ int run_main_loop(std::FILE* in, Platform& platform) {
     reader.release_large_buffer();
   }
   common::unlock_stream(in);
+  restore_pending_before_exit(platform);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "inkpress/paste.h"
 #include "inkpress/protocol.h"
 #include "inkpress/restore.h"
+#include "inkpress/stop.h"
 
 namespace inkpress {
 namespace {
@@ -128,7 +129,22 @@ struct RequestContext {
   std::optional<std::string> saved_primary_text{};
   // How the restore writes: out of clipboard history once a text paste asked for that.
   WriteOptions restore_options{};
+  bool stopped = false;  // a stop request ended the request
 };
+
+// Ends the request when a stop was requested.
+MaybeError check_stop(RequestContext& context) {
+  if (!stop_requested()) return std::nullopt;
+  context.stopped = true;
+  return stop_error();
+}
+
+// A pause the host asked for (a wait action, wait_before_ms): a stop cuts it short and ends the
+// request there.
+MaybeError requested_pause(RequestContext& context, std::uint64_t ms) {
+  if (ms != 0) context.clock.interruptible_sleep_ms(ms, stop_interruption());
+  return check_stop(context);
+}
 
 // Where a paste puts its content: the clipboard, and the primary selection as well when the
 // paste shortcut may read that (its text from before is saved first, for the restore).
@@ -163,7 +179,7 @@ class KeyPressRun {
     append_printable(line, action_.key);
     line += ", modifiers=" + quoted_list(action_.modifiers);
     log_line(line);
-    pause(context_.clock, action_.wait_before_ms);
+    if (auto error = requested_pause(context_, action_.wait_before_ms)) return error;
 
     if (auto error = press_modifiers()) return error;
     if (!action_.modifiers.empty()) pause(context_.clock, kKeySettleMs);
@@ -231,7 +247,7 @@ struct ActionRunner {
     return KeyPressRun(action, index, context).run();
   }
   MaybeError operator()(PasteText& action) const {
-    pause(context.clock, action.wait_before_ms);
+    if (auto error = requested_pause(context, action.wait_before_ms)) return error;
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_text", target.error());
     // Moved, not copied: a text of megabytes costs nothing more on its way to the clipboard.
@@ -245,7 +261,7 @@ struct ActionRunner {
     return paste_text(text, action.html, options, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(PasteImage& action) const {
-    pause(context.clock, action.wait_before_ms);
+    if (auto error = requested_pause(context, action.wait_before_ms)) return error;
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_image", target.error());
     const auto session = context.platform.lock_session();
@@ -254,10 +270,7 @@ struct ActionRunner {
                        WriteOptions{.exclude_from_history = action.exclude_from_history}, **target,
                        context.synthesizer, context.clock);
   }
-  MaybeError operator()(const Wait& action) const {
-    pause(context.clock, action.ms);
-    return std::nullopt;
-  }
+  MaybeError operator()(const Wait& action) const { return requested_pause(context, action.ms); }
 };
 
 // Only plain text comes back after a paste, and never after an image paste.
@@ -298,6 +311,23 @@ void schedule_restore(std::optional<std::string> saved_text, RequestContext& con
   }
 }
 
+// Runs the actions in order until one fails or a stop ends the request.
+MaybeError run_each_action(std::vector<SequenceAction>& actions, RequestContext& context) {
+  const std::uint64_t total = actions.size();
+  for (std::uint64_t i = 0; i < total; ++i) {
+    MaybeError error = check_stop(context);
+    if (!error) {
+      log_line("Executing action " + std::to_string(i) + ": " +
+               common::visit(ActionRenderer{}, actions[i]));
+      error = common::visit(ActionRunner{i, context}, actions[i]);
+    }
+    if (error && context.stopped) log_line(*error + " at action " + std::to_string(i));
+    if (error) return error;
+    send_message(Progress{i, total});
+  }
+  return std::nullopt;
+}
+
 MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
   std::optional<ClipboardWriteTurn> write_turn;
@@ -314,15 +344,11 @@ MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboar
                          .platform = platform,
                          .clock = platform.clock(),
                          .restores_text = restores_clipboard(actions)};
-  const std::uint64_t total = actions.size();
-  for (std::uint64_t i = 0; i < total; ++i) {
-    log_line("Executing action " + std::to_string(i) + ": " +
-             common::visit(ActionRenderer{}, actions[i]));
-    if (auto error = common::visit(ActionRunner{i, context}, actions[i])) return error;
-    send_message(Progress{i, total});
-  }
-  schedule_restore(std::move(saved_text), context);
-  return std::nullopt;
+  MaybeError error = run_each_action(actions, context);
+  // A stopped request was cut short, not failed: what the pastes it typed replaced comes back
+  // as after the whole request (at the exit that follows, at the latest).
+  if (!error || context.stopped) schedule_restore(std::move(saved_text), context);
+  return error;
 }
 
 }  // namespace

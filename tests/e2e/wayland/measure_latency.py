@@ -11,7 +11,9 @@ as on X11 (tests/e2e/programs/measure_latency.py): the key-down is 20 ms after t
 clipboard, 20 ms before the modifier, 12 ms settle) are subtracted. No window has the focus.
 Shell: `wl-copy --type text/plain;charset=utf-8` from a file (with the type given it runs no
 type detection; it returns once its forked server owns the selection), then
-`wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key.
+`wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key. A compositor
+without virtual keyboards (KWin: run inside tests/e2e/harness/with-kde-session.sh) has no such
+shell approach, and only inkpress is measured.
 """
 import os
 import subprocess
@@ -29,11 +31,18 @@ def set_clipboard(text):
     subprocess.run(COPY, input=text.encode(), check=True)
 
 
+def offers_virtual_keyboards():
+    globals_ = subprocess.run(["wayland-info"], capture_output=True, text=True).stdout
+    return "zwp_virtual_keyboard_manager_v1" in globals_
+
+
 def main():
     texts = latency_common.TEXTS
     inkpress = latency_common.measure_inkpress(texts, RUNS, set_clipboard)
-    shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
-                                               ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
+    shell = None
+    if offers_virtual_keyboards():
+        shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
+                                                   ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
 
 

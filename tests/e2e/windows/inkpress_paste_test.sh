@@ -3,7 +3,8 @@
 # from the X side through Wine's clipboard bridge (UTF8_STRING, text/html) and the Windows side
 # (CF_UNICODETEXT, "HTML Format"); the earlier clipboard text comes back about 900 ms later
 # unless another program copied meanwhile; exclude_from_history adds the three history formats
-# and only then; images (PNG decoded by the system's codecs, GIF) arrive as PNG and CF_DIBV5.
+# and only then; images (PNG decoded by the system's codecs, GIF) arrive as PNG and CF_DIBV5;
+# a restore still due when the input ends is carried out before the exit.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../programs/programs_lib.sh"
@@ -88,5 +89,11 @@ expect_success
 clipboard_targets | grep -qx 'image/png' || e2e_fail "the image was replaced: $(clipboard_targets)"
 [[ $(grep -c "Deferred clipboard restore" "$INKPRESS_LOG") == "$restores" ]] ||
   e2e_fail "a restore ran after an image paste"
+
+# The input ends inside the restore window: the earlier text is put back before inkpress exits.
+set_clipboard_elsewhere "kept at exit"
+inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"last words","wait_before_ms":0}]}'
+expect_success
 inkpress_stop
+clipboard_is "kept at exit" || e2e_fail "the earlier text is not back after the exit: $(clipboard_text)"
 echo PASS
