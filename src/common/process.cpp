@@ -8,6 +8,8 @@
 
 namespace common {
 
+void use_binary_standard_streams() {}
+
 std::string executable_path() {
   std::vector<char> buffer(4096);
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

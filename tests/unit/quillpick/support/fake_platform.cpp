@@ -439,18 +439,6 @@ void FakePlatform::deliver_key(std::uint16_t key_code, bool key_down, std::uint6
 
 // --- Output ---------------------------------------------------------------------------------
 
-CapturedOutput::CapturedOutput() : stream_(open_memstream(&buffer_, &size_)) {}
-
-CapturedOutput::~CapturedOutput() {
-  std::fclose(stream_);
-  std::free(buffer_);
-}
-
-std::string CapturedOutput::text() {
-  std::fflush(stream_);
-  return std::string(buffer_, size_);
-}
-
 namespace {
 
 class BorrowedPlatform final : public Platform {

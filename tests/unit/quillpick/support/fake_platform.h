@@ -18,6 +18,7 @@
 
 #include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
+#include "support/memory_stream.h"
 
 namespace quillpick::testing {
 
@@ -197,17 +198,11 @@ class FakePlatform final : public Platform {
 // Collects what a function writes on its "standard output".
 class CapturedOutput {
  public:
-  CapturedOutput();
-  ~CapturedOutput();
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  std::FILE* stream() { return stream_; }
-  std::string text();
+  std::FILE* stream() { return stream_.file(); }
+  std::string text() { return stream_.contents(); }
 
  private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_ = nullptr;
+  testing_support::MemoryStream stream_;
 };
 
 // A platform that forwards to `platform`, for code that wants to own the platform it runs on.
