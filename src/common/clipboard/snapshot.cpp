@@ -13,7 +13,7 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Left-out types named in the log line; the rest are counted.
+// Types named in a log line; the rest are counted.
 constexpr std::size_t kLoggedLeftOut = 20;
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
@@ -207,6 +207,22 @@ std::uint32_t Snapshot::items() const {
   std::uint32_t count = 0;
   for (const SavedForm& form : forms) count = std::max(count, form.item + 1);
   return count;
+}
+
+std::string describe(const Snapshot& snapshot) {
+  std::string out;
+  if (snapshot.text) out = "plain text of " + std::to_string(snapshot.text->size()) + " bytes";
+  std::size_t shown = 0;
+  for (const SavedForm& form : snapshot.forms) {
+    if (!form.bytes) continue;
+    if (++shown > kLoggedLeftOut) continue;
+    if (!out.empty()) out += ", ";
+    if (form.item != 0) out += "item " + std::to_string(form.item + 1) + ": ";
+    append_printable(out, form.name);
+    out += " of " + std::to_string(form.bytes->size()) + " bytes";
+  }
+  if (shown > kLoggedLeftOut) out += " and " + count_of(shown - kLoggedLeftOut, "more type");
+  return out.empty() ? "nothing" : out;
 }
 
 Result<Snapshot> read_snapshot(std::span<Reader* const> items, const SnapshotLimits& limits,

@@ -126,6 +126,10 @@ struct Snapshot {
   std::uint32_t items() const;
 };
 
+// For log lines: "plain text of 12 bytes, text/html of 345 bytes, image/png of 20000 bytes" (a
+// later item's forms with "item 2: "), names beyond the first 20 counted, never any content.
+std::string describe(const Snapshot& snapshot);
+
 // The snapshot of a clipboard of several items, each read through its own reader, within one
 // set of limits shared by all. The text is the first item's that has one; the text types of
 // the items after it are saved as bytes, like any other type.
