@@ -40,6 +40,10 @@ struct FakeClipboard {
     writes.push_back("set " + value);
     return set_error;
   }
+  MaybeError set_snapshot(const common::clipboard::Snapshot& snapshot) {
+    writes.push_back("put back " + std::to_string(snapshot.forms.size()) + " types");
+    return set_error;
+  }
 };
 
 using Pasteboard = quillpick::linux_desktop::ClipboardPasteboard<FakeClipboard>;
