@@ -339,10 +339,14 @@ TEST_F(SequenceTest, SavingTheClipboardRunsDuringTheFirstPause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform fake;
+    // The restore of "earlier" runs out before the platform goes away.
+    fake.virtual_clock().control_background_threads();
     testing::CapturedStreams streams(&fake.clock());
     fake.set_clipboard({"earlier", std::nullopt, std::nullopt});
     fake.delay_snapshot_reads(c.saving_ms);
     ASSERT_EQ(execute_sequence(c.actions, fake), std::nullopt);
+    ASSERT_TRUE(fake.virtual_clock().wait_for_background_sleepers(1));
+    ASSERT_TRUE(fake.virtual_clock().advance_ms(1000));
     std::vector<std::string> events;
     for (const auto& event : fake.events()) {
       if (events.size() < c.first_events.size()) {
