@@ -77,19 +77,21 @@ Result<cb::Snapshot> read_pasteboard(NSPasteboard* pasteboard, cb::ReadLog log) 
 
 bool write_pasteboard(NSPasteboard* pasteboard, const cb::Snapshot& snapshot) {
   @autoreleasepool {
+    // One item per saved item that kept something, in their order.
     NSMutableArray<NSPasteboardItem*>* items = [NSMutableArray array];
-    for (std::uint32_t i = 0; i < snapshot.items(); ++i) {
-      [items addObject:[[NSPasteboardItem alloc] init]];
-    }
+    std::vector<NSPasteboardItem*> by_index(snapshot.items(), nil);
     for (const cb::SavedForm& form : snapshot.forms) {
-      NSPasteboardItem* item = items[form.item];
+      NSPasteboardItem* item = by_index[form.item];
+      if (item == nil) {
+        item = by_index[form.item] = [[NSPasteboardItem alloc] init];
+        [items addObject:item];
+      }
       NSString* type = to_ns_string(form.name);
       const BOOL set =
-          form.bytes ? [item setData:[NSData dataWithBytes:form.bytes->data()
-                                                    length:form.bytes->size()]
-                             forType:type]
-                     : [item setString:to_ns_string(snapshot.text ? *snapshot.text : "")
-                               forType:type];
+          form.bytes
+              ? [item setData:[NSData dataWithBytes:form.bytes->data() length:form.bytes->size()]
+                      forType:type]
+              : [item setString:to_ns_string(snapshot.text ? *snapshot.text : "") forType:type];
       if (!set) return false;
     }
     [pasteboard clearContents];
