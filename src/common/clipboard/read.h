@@ -25,7 +25,12 @@ class Reader::Read {
 
   // The first of `order` that is offered and is text (UTF8_STRING that is not UTF-8 is no
   // text; STRING is Latin-1), as UTF-8; kNoTextError when none is.
-  Result<std::string> plain_text(const Offered& offered, std::span<const std::string_view> order);
+  struct PlainText {
+    std::string utf8;
+    std::string name;      // the form it was read from
+    bool as_sent = false;  // that form's bytes were this UTF-8 already
+  };
+  Result<PlainText> plain_text(const Offered& offered, std::span<const std::string_view> order);
 
   // Whether this read's owner let a read stall: it is not asked anything more.
   bool owner_stalled() const { return reader_.is_stalled(ownership_); }

@@ -85,16 +85,19 @@ Result<Fetched> Reader::Read::fetch(std::string_view type, std::size_t max_bytes
   return fetched;
 }
 
-Result<std::string> Reader::Read::plain_text(const Offered& offered,
-                                             std::span<const std::string_view> order) {
+Result<Reader::Read::PlainText> Reader::Read::plain_text(const Offered& offered,
+                                                         std::span<const std::string_view> order) {
   for (std::string_view type : order) {
     if (!lists(offered, type)) continue;
     auto fetched = fetch(type);
     if (!fetched) return fail(fetched.error());
     if (fetched->outcome != Outcome::Done) continue;
+    const std::size_t sent = fetched->bytes.size();
     // A form that is no text (damaged UTF-8) leaves the next form to try.
     if (auto utf8 = plain_text_to_utf8(fetched->type, std::move(fetched->bytes))) {
-      return std::move(*utf8);
+      // Converting Latin-1 makes every byte beyond ASCII two: the same size is the same bytes.
+      const bool as_sent = utf8->size() == sent;
+      return PlainText{std::move(*utf8), std::string(type), as_sent};
     }
   }
   return fail(std::string(kNoTextError));
@@ -171,7 +174,9 @@ Result<std::string> Reader::read_text() {
   Result<std::string> text = [&]() -> Result<std::string> {
     auto offered = read.offered();
     if (!offered) return fail(offered.error());
-    return read.plain_text(*offered, kPlainTextReadOrder);
+    auto plain = read.plain_text(*offered, kPlainTextReadOrder);
+    if (!plain) return fail(plain.error());
+    return std::move(plain->utf8);
   }();
   // An owner that did not answer in time, sent too much or broke the transfer is worth a line;
   // an empty clipboard is not.

@@ -75,6 +75,7 @@ class SnapshotTaker {
       }
       return std::nullopt;
     }
+    const std::size_t saved_before = snapshot_.other_forms();
     for (std::string& type : content_types(std::move(offered->types))) {
       if (text_item && contains(text_types_, type)) {
         // Without a text of its own, a text name holds no proper text: not kept.
@@ -83,6 +84,9 @@ class SnapshotTaker {
       }
       save(read, std::move(type), index);
     }
+    // A text alone is put back as a text of ours; beside other types, whose owner is put back
+    // as it was, its other names keep their own bytes too (STRING need not be Latin-1 there).
+    if (serves_text && snapshot_.other_forms() > saved_before) save_text_names(read, index);
     return std::nullopt;
   }
 
@@ -122,11 +126,32 @@ class SnapshotTaker {
   MaybeError take_text(Reader::Read& read, const Offered& offered) {
     auto text = read.plain_text(offered, text_types_);
     if (text) {
-      snapshot_.text = std::make_shared<const std::string>(std::move(text).value());
+      snapshot_.text = std::make_shared<const std::string>(std::move(text->utf8));
+      text_name_ = std::move(text->name);
+      text_as_sent_ = text->as_sent;
       return std::nullopt;
     }
     if (text.error() == kNoTextError) return std::nullopt;
     return text.error();
+  }
+
+  // The item's text names as their owner sends them, where the budget allows; a name that
+  // cannot be had that way is served from the text.
+  void save_text_names(Reader::Read& read, std::uint32_t index) {
+    for (SavedForm& form : snapshot_.forms) {
+      if (form.item != index || form.bytes) continue;
+      if (form.name == text_name_ && text_as_sent_) continue;  // the text is its bytes
+      if (read.owner_stalled() || bytes_left_ == 0 || now() >= deadline_) return;
+      auto fetched = read.fetch(form.name, std::min(limits_.form_bytes, bytes_left_));
+      if (!fetched) {
+        left_out_.emplace_back(form.name, fetched.error() + " (served from the text instead)");
+        continue;
+      }
+      if (fetched->outcome != Outcome::Done) continue;
+      bytes_left_ -= fetched->bytes.size();
+      form.type = std::move(fetched->type);
+      form.bytes = std::make_shared<const std::string>(std::move(fetched->bytes));
+    }
   }
 
   void save(Reader::Read& read, std::string type, std::uint32_t index) {
@@ -167,6 +192,8 @@ class SnapshotTaker {
   std::size_t bytes_left_;
   std::size_t types_left_;
   Snapshot snapshot_;
+  std::string text_name_;  // the form the text was read from
+  bool text_as_sent_ = false;
   std::vector<std::pair<std::string, std::string>> left_out_;  // type, why
   std::map<std::string, std::size_t> not_asked_;               // why, how many
 };

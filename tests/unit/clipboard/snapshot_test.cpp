@@ -108,11 +108,22 @@ TEST(ClipboardSnapshot, Rules) {
                               Fetched{Outcome::Done, "PNG_LABEL", "png", {}, false, 0});
          o.memory.put("text/uri-list", "file:///tmp/secret\r\n");
        },
-       "text: secret | text/html=<b>secret</b> UTF8_STRING=<text> TEXT=<text> STRING=<text> "
-       "text/plain;charset=utf-8=<text> COMPOUND_TEXT=ctext image/png=png(PNG_LABEL) "
+       "text: secret | text/html=<b>secret</b> UTF8_STRING=<text> TEXT=secret STRING=secret "
+       "text/plain;charset=utf-8=secret COMPOUND_TEXT=ctext image/png=png(PNG_LABEL) "
        "text/uri-list=file:///tmp/secret\r\n",
        {},
-       {"TARGETS", "UTF8_STRING", "text/html", "COMPOUND_TEXT", "image/png", "text/uri-list"}},
+       {"TARGETS", "UTF8_STRING", "text/html", "COMPOUND_TEXT", "image/png", "text/uri-list",
+        "TEXT", "STRING", "text/plain;charset=utf-8"}},
+      {"beside other types a text name keeps the bytes its owner sends, else the text serves it",
+       [](SlowOwner& o) {
+         o.memory.put("text/html", "<p>caf\xC3\xA9</p>");
+         o.memory.put("UTF8_STRING", "caf\xC3\xA9");
+         o.memory.put("STRING", "caf\xC3\xA9");  // UTF-8 under STRING, as wl-copy sends it
+         o.memory.answer_with("TEXT", answer(Outcome::Failed, "the connection was lost"));
+       },
+       "text: café | text/html=<p>café</p> UTF8_STRING=<text> STRING=café TEXT=<text>",
+       {"Clipboard snapshot left out 1 type (kept 2 types of 17 bytes beside the text): TEXT: "
+        "the connection was lost (served from the text instead)"}},
       {"meta targets and repeats are never asked for",
        [](SlowOwner& o) {
          for (const char* meta :
@@ -164,16 +175,16 @@ TEST(ClipboardSnapshot, Rules) {
         "(6 bytes seen); 1 type not asked: the total limit of 10 bytes was reached"},
        {"TARGETS", "image/png", "image/bmp", "text/html", "image/tiff"},
        small(8, 10)},
-      {"beyond the type limit: the rest are not asked; the text does not count",
+      {"beyond the type limit: the rest are not asked; the text names do not count",
        [](SlowOwner& o) {
-         put_text(o.memory, "secret");
+         put_text(o.memory, "text");
          for (const char* type : {"a/1", "a/2", "a/3", "a/4"}) o.memory.put(type, type);
        },
-       "text: secret | UTF8_STRING=<text> TEXT=<text> STRING=<text> "
-       "text/plain;charset=utf-8=<text> a/1=a/1 a/2=a/2",
-       {"Clipboard snapshot left out 2 types (kept 2 types of 6 bytes beside the text); 2 types "
+       "text: text | UTF8_STRING=<text> TEXT=text STRING=text text/plain;charset=utf-8=text "
+       "a/1=a/1 a/2=a/2",
+       {"Clipboard snapshot left out 2 types (kept 5 types of 18 bytes beside the text); 2 types "
         "not asked: more than 2 types offered"},
-       {"TARGETS", "UTF8_STRING", "a/1", "a/2"},
+       {"TARGETS", "UTF8_STRING", "a/1", "a/2", "TEXT", "STRING", "text/plain;charset=utf-8"},
        small(100, 100, 2)},
       {"out of time: no new type is asked, the one under way is kept",
        [](SlowOwner& o) {
