@@ -12,6 +12,10 @@ clipboard, 20 ms before the modifier, 12 ms settle) are subtracted. No window ha
 Shell: `wl-copy --type text/plain;charset=utf-8` from a file (with the type given it runs no
 type detection; it returns once its forked server owns the selection), then
 `wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key.
+
+The same 10 B paste (wait_before_ms 0, then 50) over a text clipboard and over a PNG of about
+20 MB copied with `wl-copy --type image/png`, which the paste saves first (the snapshot) and
+restores.
 """
 import os
 import subprocess
@@ -29,12 +33,22 @@ def set_clipboard(text):
     subprocess.run(COPY, input=text.encode(), check=True)
 
 
+def set_png(path):
+    with open(path, "rb") as source:
+        subprocess.run(["wl-copy", "--type", "image/png"], stdin=source, check=True)
+
+
 def main():
     texts = latency_common.TEXTS
     inkpress = latency_common.measure_inkpress(texts, RUNS, set_clipboard)
     shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
                                                ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
+    png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
+    try:
+        latency_common.print_snapshot_table(latency_common.snapshot_rows(set_clipboard, set_png, png))
+    finally:
+        os.unlink(png)
 
 
 if __name__ == "__main__":

@@ -86,7 +86,9 @@ Owner::NamedAtoms Owner::intern_content_atoms(const Content& content) const {
       names.emplace_back(name);
     }
   };
-  for (const clipboard::Form& form : content.forms()) {
+  // Only a saved content has names of its own; asking any other for its forms would make the
+  // Latin-1 form of a large text before the paste rather than when someone asks for it.
+  for (const clipboard::SavedForm& form : content.saved_forms()) {
     add(form.name);
     add(form.type);
   }

@@ -79,8 +79,8 @@ class Owner {
   // The interned atom of a form name, or None for a name the content does not offer.
   Atom atom_of(std::string_view name) const;
   std::string_view name_of(Atom atom) const;
-  // The atoms of a content's names and labels beyond the ones every content may have (a saved
-  // content's), interned in one round trip.
+  // The atoms of a saved content's names and labels beyond the ones every content of ours may
+  // have, interned in one round trip; none for any other content.
   using NamedAtoms = std::vector<std::pair<std::string, Atom>>;
   NamedAtoms intern_content_atoms(const Content& content) const;
   void set_content(std::shared_ptr<const Content> content, NamedAtoms atoms);
