@@ -9,21 +9,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../harness/lib.sh"
-if [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
-  source "$here/../wayland/wayland_lib.sh"
-  read_type() { wl-paste --no-newline -t "$1"; }
-  copy_file_as() { without_inkpress_input wl-copy -t "$1" <"$2"; }
-  start_window() { without_inkpress_input e2e_start_wayland_textwin "$@"; }
-  press_a_key() { wtype x; }
-  qt_platform=wayland
-else
-  source "$here/programs_lib.sh"
-  read_type() { xclip -selection clipboard -o -t "$1"; }
-  copy_file_as() { without_inkpress_input xclip -selection clipboard -t "$1" -i "$2"; }
-  start_window() { without_inkpress_input e2e_start_textwin "$@"; }
-  press_a_key() { xdotool key x; }
-  qt_platform=xcb
-fi
+source "$here/session_peers.sh"
 
 # The content's types: what the owner lists but the selection protocol's own targets and the
 # owner token our Wayland sources add.
