@@ -26,10 +26,14 @@ if(PLATFORM_BACKEND STREQUAL "linux")
   find_package(X11 REQUIRED)
   pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  # The session bus (remote-desktop interfaces, portals, the accessibility bus's address).
+  pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
   pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
   # The same Linux build also serves Wayland sessions; the backend is chosen at run time.
   pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
   pkg_check_modules(WAYLAND_SCANNER_PC REQUIRED wayland-scanner)
   pkg_get_variable(wayland_scanner_path wayland-scanner wayland_scanner)
   find_program(WAYLAND_SCANNER NAMES wayland-scanner HINTS "${wayland_scanner_path}" REQUIRED)
+  # KWin's own protocols (fake input, window management), as Debian's package defines them.
+  find_package(PlasmaWaylandProtocols REQUIRED)
 endif()

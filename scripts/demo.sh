@@ -9,6 +9,9 @@
 #
 #   scripts/demo.sh wayland   the same in a headless sway session (a native Wayland window, the
 #                             virtual keyboard and data control; no screenshot)
+#   scripts/demo.sh kde       the same in a headless KDE Plasma session (KWin: a native Wayland
+#                             window, KWin's fake input and data control); the screenshot of the
+#                             window, taken by Spectacle through KWin, is out/demo-kde.png
 # shellcheck source-path=SCRIPTDIR/..
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,7 +29,7 @@ inside_session() {
   log "starting the text window"
   local window_args=(--title "inkpress + quillpick demo" --text "Before the demo. " --select 17:17
     --dump "$e2e_temp_dir/content")
-  if [[ "$display_server" == wayland ]]; then
+  if [[ "$display_server" != x11 ]]; then
     e2e_start_wayland_textwin "${window_args[@]}"
   else
     GDK_BACKEND=x11 e2e_start_textwin "${window_args[@]}"
@@ -44,12 +47,15 @@ inside_session() {
   selection=$("$quillpick_bin" get-selection 2>"$e2e_temp_dir/quillpick.log")
 
   local screenshot="$out/demo.png"
-  if [[ "$display_server" == wayland ]]; then
-    screenshot="(none: the Wayland session has no screen capture)"
-  else
-    mkdir -p "$out"
-    import -window root "$out/demo.png"
-  fi
+  mkdir -p "$out"
+  case "$display_server" in
+    wayland) screenshot="(none: the Wayland session has no screen capture)" ;;
+    kde)
+      screenshot="$out/demo-kde.png"
+      spectacle --background --nonotify --activewindow --output "$screenshot" >/dev/null 2>&1
+      ;;
+    *) import -window root "$out/demo.png" ;;
+  esac
   inkpress_stop
 
   echo "inkpress request:   $request"
@@ -73,7 +79,7 @@ if [[ "${1:-}" == --inside-session ]]; then
     E2E_TEXTWIN="$bin/e2e_textwin"
   # shellcheck source=tests/e2e/harness/lib.sh
   source "$harness/lib.sh"
-  if [[ "$display_server" == wayland ]]; then
+  if [[ "$display_server" != x11 ]]; then
     # shellcheck source=tests/e2e/wayland/wayland_lib.sh
     source "$root/tests/e2e/wayland/wayland_lib.sh"
   else
@@ -87,9 +93,11 @@ fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 # A slow or busy machine gets more time to start the session's servers.
-if [[ "${1:-}" == wayland ]]; then
+if [[ "${1:-}" == wayland || "${1:-}" == kde ]]; then
+  session=with-wayland-session.sh
+  if [[ "$1" == kde ]]; then session=with-kde-session.sh; fi
   E2E_A11Y=1 E2E_BIN_DIR="$bin" E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
-    "$harness/with-wayland-session.sh" "$root/scripts/demo.sh" --inside-session wayland
+    "$harness/$session" "$root/scripts/demo.sh" --inside-session "$1"
   exit 0
 fi
 E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \

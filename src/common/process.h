@@ -5,6 +5,9 @@
 
 namespace common {
 
+// The running executable's absolute path; empty when it cannot be told.
+std::string executable_path();
+
 // The directory of the running executable, with a trailing '/'; empty when it cannot be told.
 std::string executable_directory();
 

@@ -7,7 +7,9 @@
 #include "inkpress/json_reader.h"
 #include "inkpress/line_reader.h"
 #include "inkpress/protocol.h"
+#include "inkpress/restore.h"
 #include "inkpress/sequence.h"
+#include "inkpress/stop.h"
 #include "inkpress/stop_signals.h"
 
 namespace inkpress {
@@ -80,6 +82,7 @@ int run_main_loop(std::FILE* in, Platform& platform) {
     reader.release_large_buffer();
   }
   funlockfile(in);
+  restore_pending_before_exit(platform);
   return 0;
 }
 

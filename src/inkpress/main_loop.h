@@ -10,9 +10,10 @@
 namespace inkpress {
 
 // Serves requests read from `in` (straight from its descriptor) until it ends, fails, yields a
-// line that is not UTF-8, or a termination signal arrives (see stop_signals.h). A request that
-// runs out of memory is answered "out of memory" and the loop goes on. Returns the process's
-// exit status, which is always 0.
+// line that is not UTF-8, or a stop is requested (stop.h; a termination signal, see
+// stop_signals.h). A request that runs out of memory is answered "out of memory" and the loop
+// goes on. Before it returns, a clipboard restore still due is carried out (restore.h). Returns
+// the process's exit status, which is always 0.
 int run_main_loop(std::FILE* in, Platform& platform);
 
 // Answers one non-empty request line (without its line end).

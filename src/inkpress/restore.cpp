@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -33,35 +34,64 @@ std::optional<RestoreTexts> take_pair(std::optional<Snapshot>& saved, SharedText
   return RestoreTexts{std::move(*saved), std::move(expected)};
 }
 
-// Takes the record if this thread's schedule is still the newest; ends the chain either way.
-std::optional<TakenTexts> take_record(std::uint64_t generation) {
-  auto guard = CLIPBOARD_RESTORE_STATE.lock();
-  if (guard.broken()) {
-    log_line("WARNING: Could not lock clipboard restore state during deferred restore");
-    return std::nullopt;
-  }
-  ClipboardRestoreState& state = guard.value();
-  if (state.generation != generation) return std::nullopt;  // a newer schedule took over
-  TakenTexts taken{take_pair(state.saved_text, state.expected_text),
-                   take_pair(state.saved_primary_text, state.expected_primary_text), state.options};
-  state = ClipboardRestoreState{};
-  if (!taken.clipboard && !taken.primary) return std::nullopt;
-  return taken;
-}
-
-// A newer request scheduled after this thread took its record: that request saved the selection
-// while this thread's paste was still on it, so the text from before the chain goes to its
+// A newer request scheduled after `texts` were taken from the record: that request saved the
+// selection while the older paste was still on it, so the text from before the chain goes to its
 // record instead.
-void hand_over_to_newer_schedule(TakenTexts& texts) {
-  auto guard = CLIPBOARD_RESTORE_STATE.lock();
-  if (guard.broken()) return;
-  ClipboardRestoreState& state = guard.value();
-  if (state.generation == 0) return;
+void hand_over_to_newer_schedule(TakenTexts& texts, ClipboardRestoreState& state) {
   state.options.exclude_from_history |= texts.options.exclude_from_history;
   if (texts.clipboard && state.saved_text) state.saved_text = std::move(texts.clipboard->saved);
   if (texts.primary && state.saved_primary_text) {
     state.saved_primary_text = std::move(texts.primary->saved);
   }
+}
+
+// What a restore thread took from the record and has not claimed for writing yet, kept where
+// the restore at exit finds it too. Touched only with the record's lock held; never destroyed,
+// like the record.
+struct InFlightRestore {
+  std::uint64_t generation;
+  TakenTexts texts;
+};
+std::optional<InFlightRestore>& in_flight_restore() {
+  static auto* slot = new std::optional<InFlightRestore>;
+  return *slot;
+}
+
+// Takes the record into flight if this thread's schedule is still the newest; ends the chain
+// either way. False when there is nothing to restore.
+bool take_record(std::uint64_t generation) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  if (guard.broken()) {
+    log_line("WARNING: Could not lock clipboard restore state during deferred restore");
+    return false;
+  }
+  ClipboardRestoreState& state = guard.value();
+  if (state.generation != generation) return false;  // a newer schedule took over
+  // An older restore of the chain still in flight: this one stands for it.
+  auto& in_flight = in_flight_restore();
+  if (in_flight) hand_over_to_newer_schedule(in_flight->texts, state);
+  in_flight.reset();
+  TakenTexts taken{take_pair(state.saved_text, state.expected_text),
+                   take_pair(state.saved_primary_text, state.expected_primary_text), state.options};
+  state = ClipboardRestoreState{};
+  if (!taken.clipboard && !taken.primary) return false;
+  in_flight = InFlightRestore{generation, std::move(taken)};
+  return true;
+}
+
+// The texts in flight for `generation`, to be written now. Called with the write turn held, when
+// any newer schedule is in the record already (a request schedules before it gives the turn
+// back): then they stay in flight, for the newer schedule's take to stand for them. Nothing as
+// well when the restore at exit claimed them.
+std::optional<TakenTexts> claim_in_flight(std::uint64_t generation) {
+  auto guard = CLIPBOARD_RESTORE_STATE.lock();
+  if (guard.broken()) return std::nullopt;
+  auto& in_flight = in_flight_restore();
+  if (!in_flight || in_flight->generation != generation) return std::nullopt;
+  if (CLIPBOARD_RESTORE_GENERATION.load() != generation) return std::nullopt;
+  TakenTexts texts = std::move(in_flight->texts);
+  in_flight.reset();
+  return texts;
 }
 
 // `what` names the selection in the log ("clipboard", "primary selection").
@@ -112,19 +142,16 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
   try {
     Clock& clock = platform.clock();
     clock.sleep_ms(kRestoreIdleMs);
-    auto texts = take_record(generation);
-    if (!texts) return;
+    if (!take_record(generation)) return;
     clock.sleep_ms(kRestoreSettleMs);
     // From here to the end of the write no request of ours touches the clipboard, and a request
     // that pasted meanwhile has scheduled already: the newest schedule decides.
     ClipboardWriteTurn turn(clock);
+    auto texts = claim_in_flight(generation);
+    if (!texts) return;
     // Nor does another of our processes: a copy in progress there empties the clipboard and
     // then puts back what it found, and the comparison below must see neither half-way state.
     const auto session = platform.lock_session();
-    if (CLIPBOARD_RESTORE_GENERATION.load() != generation) {
-      hand_over_to_newer_schedule(*texts);
-      return;
-    }
     restore_if_unchanged(*texts, platform);
   } catch (...) {
   }
@@ -185,6 +212,22 @@ ClipboardWriteTurn::ClipboardWriteTurn(Clock& clock) {
 
 ClipboardWriteTurn::~ClipboardWriteTurn() {
   write_turn_mutex().unlock();
+}
+
+void restore_pending_before_exit(Platform& platform) {
+  try {
+    // As the newest schedule's restore thread would, without its sleeps: a restore thread that
+    // is writing holds the turn, and one that has yet to claim its texts finds them gone.
+    ClipboardWriteTurn turn(platform.clock());
+    const std::uint64_t newest = CLIPBOARD_RESTORE_GENERATION.load();
+    take_record(newest);
+    auto texts = claim_in_flight(newest);
+    if (!texts) return;
+    log_line("Restoring the clipboard now: the process is about to exit");
+    const auto session = platform.lock_session();
+    restore_if_unchanged(*texts, platform);
+  } catch (...) {
+  }
 }
 
 void with_clipboard_restore_state(const std::function<void(ClipboardRestoreState&)>& body) {

@@ -3,7 +3,8 @@
 // (its snapshot: every type, not only the plain text) comes back. The restore runs on a detached
 // thread, late enough for the target application to have read the paste, and only when the
 // clipboard still holds exactly the pasted text, so that something the user copied in the
-// meantime is never overwritten.
+// meantime is never overwritten. A restore still due when the process exits is carried out
+// then, by the same rule.
 
 #include <atomic>
 #include <cstdint>
@@ -81,8 +82,9 @@ inline constexpr std::uint64_t kWriteTurnRetryMs = 5;
 
 // The process's turn at writing the clipboard. A request that writes the clipboard holds it from
 // before it reads the text to restore until its own restore is scheduled; a restore thread holds
-// it from its last look at the newest schedule until its write is done. So a restore never lands
-// between a newer paste's write and that paste's schedule, however long either write takes.
+// it from its last look at the newest schedule until its write is done, and so does the restore
+// at exit. So a restore never lands between a newer paste's write and that paste's schedule,
+// however long either write takes, and the exit never restores beside a restore thread.
 // Waiting for the turn goes through the clock (a short retry), never a blocking lock, so it
 // runs on virtual time in tests like every other pause.
 class ClipboardWriteTurn {
@@ -106,6 +108,12 @@ void schedule_clipboard_restore(std::string saved_text, std::string expected_tex
 void schedule_selection_restore(std::optional<RestoreTexts> clipboard,
                                 std::optional<RestoreTexts> primary, Platform& platform,
                                 WriteOptions options = {});
+
+// Carries out at once, by the same rule, the restore that is still pending or that a restore
+// thread has taken and not yet written, so that it does not die with the process: for a process
+// about to exit, before its clipboard is handed on (Platform::before_exit). Waits for a restore
+// thread that is writing, never for one that sleeps; those find nothing left to do.
+void restore_pending_before_exit(Platform& platform);
 
 // Runs `body` on the record with its lock held (for tests and diagnostics). An exception escaping
 // `body` breaks the lock, like any abnormal end inside the locked section, and propagates.

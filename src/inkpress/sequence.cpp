@@ -12,6 +12,7 @@
 #include "inkpress/paste.h"
 #include "inkpress/protocol.h"
 #include "inkpress/restore.h"
+#include "inkpress/stop.h"
 
 namespace inkpress {
 namespace {
@@ -19,6 +20,10 @@ namespace {
 // Between the modifiers going down and the key click, and between the click and the modifiers
 // coming up, so the application sees the chord settled.
 constexpr std::uint64_t kKeySettleMs = 12;
+
+void pause(Clock& clock, std::uint64_t ms) {
+  if (ms != 0) clock.sleep_ms(ms);
+}
 
 // Whole milliseconds of the clock since `start`.
 std::uint64_t ms_since(Clock& clock, std::chrono::system_clock::time_point start) {
@@ -137,17 +142,26 @@ struct RequestContext {
   std::optional<Snapshot> saved_primary_text{};
   // How the restore writes: out of clipboard history once a text paste asked for that.
   WriteOptions restore_options{};
+  bool stopped = false;  // a stop request ended the request
   // What the request spent saving the clipboard before its first action, in whole
   // milliseconds: the first pause ran meanwhile, so that much of it has passed already.
   std::uint64_t spent_before_first_pause_ms = 0;
-
-  // Every pause of the actions (none for 0 ms); the first one counts from the start of the
-  // request.
-  void pause(std::uint64_t ms) {
-    const std::uint64_t spent = std::exchange(spent_before_first_pause_ms, 0);
-    if (ms > spent) clock.sleep_ms(ms - spent);
-  }
 };
+
+// Ends the request when a stop was requested.
+MaybeError check_stop(RequestContext& context) {
+  if (!stop_requested()) return std::nullopt;
+  context.stopped = true;
+  return stop_error();
+}
+
+// A pause the host asked for (a wait action, wait_before_ms): a stop cuts it short and ends the
+// request there. The first one counts from the start of the request.
+MaybeError requested_pause(RequestContext& context, std::uint64_t ms) {
+  const std::uint64_t spent = std::exchange(context.spent_before_first_pause_ms, 0);
+  if (ms > spent) context.clock.interruptible_sleep_ms(ms - spent, stop_interruption());
+  return check_stop(context);
+}
 
 // What a selection holds, for its restore; nothing when it holds nothing or its text could not
 // be read (then nothing is put back).
@@ -191,10 +205,10 @@ class KeyPressRun {
     append_printable(line, action_.key);
     line += ", modifiers=" + quoted_list(action_.modifiers);
     log_line(line);
-    context_.pause(action_.wait_before_ms);
+    if (auto error = requested_pause(context_, action_.wait_before_ms)) return error;
 
     if (auto error = press_modifiers()) return error;
-    if (!action_.modifiers.empty()) context_.pause(kKeySettleMs);
+    if (!action_.modifiers.empty()) pause(context_.clock, kKeySettleMs);
 
     // Looked up as given, untrimmed: a name that passed validation only after trimming fails
     // here, with its modifiers already down (the synthesizer lets them go when discarded).
@@ -206,7 +220,7 @@ class KeyPressRun {
     if (click_error) error_report(kKeyPressError, "Key click failed: " + *click_error);
 
     if (!action_.modifiers.empty()) {
-      context_.pause(kKeySettleMs);
+      pause(context_.clock, kKeySettleMs);
       if (auto error = release_modifiers()) return error;
     }
     if (click_error) return click_error;
@@ -259,7 +273,7 @@ struct ActionRunner {
     return KeyPressRun(action, index, context).run();
   }
   MaybeError operator()(PasteText& action) const {
-    context.pause(action.wait_before_ms);
+    if (auto error = requested_pause(context, action.wait_before_ms)) return error;
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_text", target.error());
     // Moved, not copied: a text of megabytes costs nothing more on its way to the clipboard.
@@ -273,7 +287,7 @@ struct ActionRunner {
     return paste_text(text, action.html, options, **target, context.synthesizer, context.clock);
   }
   MaybeError operator()(PasteImage& action) const {
-    context.pause(action.wait_before_ms);
+    if (auto error = requested_pause(context, action.wait_before_ms)) return error;
     auto target = paste_target(context);
     if (!target) return primary_unavailable("paste_image", target.error());
     const auto session = context.platform.lock_session();
@@ -282,10 +296,7 @@ struct ActionRunner {
                        WriteOptions{.exclude_from_history = action.exclude_from_history}, **target,
                        context.synthesizer, context.clock);
   }
-  MaybeError operator()(const Wait& action) const {
-    context.pause(action.ms);
-    return std::nullopt;
-  }
+  MaybeError operator()(const Wait& action) const { return requested_pause(context, action.ms); }
 };
 
 // The clipboard comes back after a text paste, never after an image paste.
@@ -318,6 +329,23 @@ void schedule_restore(std::optional<Snapshot> saved_text, RequestContext& contex
   }
 }
 
+// Runs the actions in order until one fails or a stop ends the request.
+MaybeError run_each_action(std::vector<SequenceAction>& actions, RequestContext& context) {
+  const std::uint64_t total = actions.size();
+  for (std::uint64_t i = 0; i < total; ++i) {
+    MaybeError error = check_stop(context);
+    if (!error) {
+      log_line("Executing action " + std::to_string(i) + ": " +
+               common::visit(ActionRenderer{}, actions[i]));
+      error = common::visit(ActionRunner{i, context}, actions[i]);
+    }
+    if (error && context.stopped) log_line(*error + " at action " + std::to_string(i));
+    if (error) return error;
+    send_message(Progress{i, total});
+  }
+  return std::nullopt;
+}
+
 MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboard,
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
   std::optional<ClipboardWriteTurn> write_turn;
@@ -339,15 +367,11 @@ MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboar
   // Saving a large clipboard (an image of megabytes) takes time; the first action's pause
   // runs meanwhile rather than after it, so the paste is not later for it.
   if (restores) context.spent_before_first_pause_ms = ms_since(platform.clock(), started);
-  const std::uint64_t total = actions.size();
-  for (std::uint64_t i = 0; i < total; ++i) {
-    log_line("Executing action " + std::to_string(i) + ": " +
-             common::visit(ActionRenderer{}, actions[i]));
-    if (auto error = common::visit(ActionRunner{i, context}, actions[i])) return error;
-    send_message(Progress{i, total});
-  }
-  schedule_restore(std::move(saved), context);
-  return std::nullopt;
+  MaybeError error = run_each_action(actions, context);
+  // A stopped request was cut short, not failed: what the pastes it typed replaced comes back
+  // as after the whole request (at the exit that follows, at the latest).
+  if (!error || context.stopped) schedule_restore(std::move(saved), context);
+  return error;
 }
 
 }  // namespace

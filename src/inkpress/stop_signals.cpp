@@ -1,26 +1,74 @@
 #include "inkpress/stop_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "inkpress/protocol.h"
+#include "inkpress/stop.h"
 
 namespace inkpress {
 namespace {
 
-std::atomic<bool> stop_flag{false};
+std::atomic<int> caught_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
 int wake_pipe[2] = {-1, -1};
 
-// Only async-signal-safe calls here: an atomic store and a write to a non-blocking pipe.
-extern "C" void note_stop_signal(int) {
+// Only async-signal-safe calls here: lock-free atomics and a write to a non-blocking pipe.
+extern "C" void note_stop_signal(int signal_number) {
   const int saved_errno = errno;
-  stop_flag.store(true);
+  int none = 0;
+  caught_signal.compare_exchange_strong(none, signal_number);
   const char byte = 1;
   [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
   errno = saved_errno;
+}
+
+std::string signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal_number);
+  }
+}
+
+// Waits for the pipe without draining it, so that it stays readable for the line reader, then
+// stops the process, which a signal handler may not do itself (it locks and wakes sleepers).
+void pass_signal_on() {
+  pollfd fd{wake_pipe[0], POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&fd, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  if (ready > 0) request_stop(signal_name(caught_signal.load()));
+}
+
+// pipe() and fcntl(), not pipe2(), which macOS lacks. Nothing runs a program yet, so no child
+// inherits the descriptors before they are marked.
+bool open_wake_pipe() {
+  if (pipe(wake_pipe) != 0) return false;
+  for (int fd : wake_pipe) {
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+      for (int& end : wake_pipe) close(std::exchange(end, -1));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -28,7 +76,13 @@ extern "C" void note_stop_signal(int) {
 void install_stop_signals() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (!open_wake_pipe()) return;
+    try {
+      std::thread(pass_signal_on).detach();
+    } catch (const std::system_error& error) {
+      // Without it a signal still ends the process once the running request is done.
+      log_line(std::string("WARNING: no thread for stop signals: ") + error.what());
+    }
     struct sigaction action {};
     action.sa_handler = note_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -41,10 +95,6 @@ void install_stop_signals() {
 
 int stop_signal_fd() {
   return wake_pipe[0];
-}
-
-bool stop_requested() {
-  return stop_flag.load();
 }
 
 }  // namespace inkpress

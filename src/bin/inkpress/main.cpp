@@ -10,13 +10,14 @@
 int main() {
   // A host that goes away must not kill us mid-request; writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
-  // Termination requests end the loop the way the end of input does, so held keys come up and
-  // the clipboard is handed on before the process exits.
+  // Termination requests stop the running request and end the loop the way the end of input
+  // does, so held keys come up, a pending restore is carried out and the clipboard is handed on
+  // before the process exits.
   inkpress::install_stop_signals();
   auto platform = inkpress::make_platform();
   const int status = inkpress::run_main_loop(stdin, *platform);
-  // Deferred clipboard restores may still be sleeping on their own threads; they end with the
-  // process rather than racing the destruction of the state they use.
+  // Deferred clipboard restores may still be sleeping on their own threads, with nothing left to
+  // do; they end with the process rather than racing the destruction of the state they use.
   std::fflush(stdout);
   platform->before_exit();
   std::fflush(stderr);

@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,22 @@ BackendChoice decide() {
   return {LinuxBackend::X11, name + " does not answer (" + std::strerror(errno) + "); " + x_part};
 }
 
+bool announces(const std::vector<std::string>& globals, std::string_view interface) {
+  return std::find(globals.begin(), globals.end(), interface) != globals.end();
+}
+
 }  // namespace
+
+WaylandKeyRoute wayland_key_route(const std::vector<std::string>& globals) {
+  if (announces(globals, "zwp_virtual_keyboard_manager_v1"))
+    return WaylandKeyRoute::VirtualKeyboard;
+  if (announces(globals, "org_kde_kwin_fake_input")) return WaylandKeyRoute::KdeFakeInput;
+  // Every KWin announces interfaces of its own to every client.
+  const bool kwin = std::any_of(globals.begin(), globals.end(), [](const std::string& global) {
+    return global.starts_with("org_kde_kwin_");
+  });
+  return kwin ? WaylandKeyRoute::KdePortal : WaylandKeyRoute::None;
+}
 
 const BackendChoice& choose_linux_backend() {
   static const BackendChoice choice = decide();
@@ -42,9 +58,24 @@ bool has_x_display() {
   return x_display != nullptr && *x_display != '\0';
 }
 
-std::string describe(const BackendChoice& choice) {
-  return std::string(choice.backend == LinuxBackend::Wayland ? "Wayland" : "X11") + " (" +
-         choice.reason + ")";
+std::string describe(WaylandKeyRoute route) {
+  switch (route) {
+    case WaylandKeyRoute::VirtualKeyboard:
+      return "virtual keyboard";
+    case WaylandKeyRoute::KdeFakeInput:
+      return "KDE fake input";
+    case WaylandKeyRoute::KdePortal:
+      return "KDE, keys through the RemoteDesktop portal";
+    case WaylandKeyRoute::None:
+      break;
+  }
+  return {};
+}
+
+std::string describe(const BackendChoice& choice, WaylandKeyRoute key_route) {
+  if (choice.backend == LinuxBackend::X11) return "X11 (" + choice.reason + ")";
+  const std::string route = describe(key_route);
+  return "Wayland (" + (route.empty() ? "" : route + "; ") + choice.reason + ")";
 }
 
 }  // namespace common::linux_desktop

@@ -4,10 +4,20 @@
 // also set (Xwayland), because synthesized X input never reaches native Wayland windows.
 
 #include <string>
+#include <vector>
 
 namespace common::linux_desktop {
 
 enum class LinuxBackend { X11, Wayland };
+
+// How keys reach the windows of a Wayland desktop, in the order tried: a virtual keyboard of our
+// own (wlroots compositors); KWin's fake input, which KWin announces only to the programs a
+// desktop file grants it; on a KWin that does not grant it, the RemoteDesktop portal. None: the
+// desktop takes no keys from applications.
+enum class WaylandKeyRoute { VirtualKeyboard, KdeFakeInput, KdePortal, None };
+
+// The route that the compositor's announced interfaces (`globals`, their names) allow.
+WaylandKeyRoute wayland_key_route(const std::vector<std::string>& globals);
 
 struct BackendChoice {
   LinuxBackend backend = LinuxBackend::X11;
@@ -22,7 +32,12 @@ const BackendChoice& choose_linux_backend();
 // Whether DISPLAY names an X server: on a Wayland desktop, Xwayland for its X windows.
 bool has_x_display();
 
-// "Wayland (WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording.
-std::string describe(const BackendChoice& choice);
+// "KDE fake input", ...: the route's name in logs; empty for None.
+std::string describe(WaylandKeyRoute route);
+
+// "Wayland (KDE fake input; WAYLAND_DISPLAY=wayland-1 answers)": the log line's wording, with
+// the key route on Wayland.
+std::string describe(const BackendChoice& choice,
+                     WaylandKeyRoute key_route = WaylandKeyRoute::None);
 
 }  // namespace common::linux_desktop

@@ -64,9 +64,17 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
   });
 }
 
+bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
+  return std::any_of(held.begin(), held.end(), [](const HeldKey& key) {
+    const auto* named = std::get_if<NamedKey>(&key.key);
+    return named != nullptr && (*named == NamedKey::Control || *named == NamedKey::Command ||
+                                *named == NamedKey::Option || *named == NamedKey::ShortcutModifier);
+  });
+}
+
 }  // namespace
 
-VirtualKeySender::VirtualKeySender(std::shared_ptr<VirtualKeyboard> keyboard)
+VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard)
     : keyboard_(std::move(keyboard)) {}
 
 std::uint32_t VirtualKeySender::current_layout() {
@@ -119,10 +127,15 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
   auto stroke = keymap.find_character(character, layout);
+  // A device that cannot switch layouts types a key of another layout as the current layout's
+  // character on it. In a shortcut that is what a person presses too (Control+V on a Cyrillic
+  // layout is the V key, and toolkits match it so); alone it would type another character.
+  const bool other_layout = stroke && stroke->layout != layout && !keyboard_->switches_layouts();
+  if (other_layout && !holds_shortcut_modifier(held)) stroke.reset();
   if (!stroke)
     return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
   KeyChord chord;
-  chord.layout = stroke->layout;
+  if (!other_layout) chord.layout = stroke->layout;
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {
     const xkb_mod_mask_t bit = needed & (~needed + 1);
     auto modifier_key = keymap.key_for_modifier(bit);

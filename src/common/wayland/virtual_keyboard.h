@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "common/wayland/connection.h"
+#include "common/wayland/key_device.h"
 #include "common/wayland/keymap.h"
 
 struct zwp_virtual_keyboard_manager_v1;
@@ -18,29 +19,28 @@ struct zwp_virtual_keyboard_v1;
 
 namespace common::wayland {
 
-class VirtualKeyboard {
+class VirtualKeyboard final : public KeyDevice {
  public:
   // Opens a connection of its own; kNoVirtualKeyboardError when the compositor offers no
   // virtual keyboards, else why it failed.
   static Result<std::unique_ptr<VirtualKeyboard>> create();
   // Releases the keys still down, then removes the keyboard from the seat.
-  ~VirtualKeyboard();
+  ~VirtualKeyboard() override;
   VirtualKeyboard(const VirtualKeyboard&) = delete;
   VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
 
-  const Keymap& keymap() const { return *keymap_; }
-  xkb_layout_index_t current_layout() const;
+  const Keymap& keymap() const override { return *keymap_; }
+  xkb_layout_index_t current_layout() const override;
+  bool switches_layouts() const override { return true; }
   Connection& connection() { return *connection_; }
 
-  // One key event (an xkb keycode), followed by the resulting modifier state. False when the
-  // connection broke.
-  bool send_key(xkb_keycode_t keycode, bool down);
-  // Makes `layout` the locked layout (sent as the modifiers' group) for the following keys.
-  bool lock_layout(xkb_layout_index_t layout);
-  // Waits until the compositor has handled every event sent so far.
-  bool sync();
+  // One key event, followed by the resulting modifier state. False when the connection broke.
+  bool send_key(xkb_keycode_t keycode, bool down) override;
+  // The layout travels as the modifiers' group.
+  bool lock_layout(xkb_layout_index_t layout) override;
+  bool sync() override;
   // False once the connection broke (the compositor went away or refused us).
-  bool alive() const;
+  bool alive() const override;
 
  private:
   VirtualKeyboard() = default;
@@ -51,7 +51,6 @@ class VirtualKeyboard {
   zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   xkb_state* state_ = nullptr;
-  std::vector<xkb_keycode_t> down_;
 };
 
 }  // namespace common::wayland

@@ -128,14 +128,20 @@ def ms(samples):
 
 
 def print_table(rows):
-    """rows: (label, our samples, the shell's samples), each in seconds."""
+    """rows: (label, our samples, the shell's samples or None), each in seconds."""
     print("median milliseconds beyond the fixed pauses (shell: total)")
     print("%-28s %10s %10s %8s" % ("", "ours", "shell", "ratio"))
     for label, ours_samples, shell_samples in rows:
-        ours, shell = ms(ours_samples), ms(shell_samples)
+        ours = ms(ours_samples)
+        if shell_samples is None:
+            print("%-28s %10.1f %10s %8s" % (label, ours, "n/a", "n/a"))
+            continue
+        shell = ms(shell_samples)
         print("%-28s %10.1f %10.1f %8.2f" % (label, ours, shell, ours / shell))
 
 
 def paste_rows(texts, inkpress, shell):
-    """The table rows of the text pastes measured by measure_inkpress and measure_shell_paste."""
-    return [("paste " + label + " to key-down", inkpress[label], shell[label]) for label in texts]
+    """The table rows of the text pastes measured by measure_inkpress and measure_shell_paste
+    (None where there is no shell approach to compare with)."""
+    return [("paste " + label + " to key-down", inkpress[label], shell[label] if shell else None)
+            for label in texts]

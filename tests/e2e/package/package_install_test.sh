@@ -27,11 +27,14 @@ package_installed() { [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$name" 2>/de
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 -q -y "$@"; }
 
 # PREFIX/bin/inkpress pastes TEXT into a fresh text window and exits; PREFIX/bin/quillpick reads
-# the window's whole text back through accessibility; the text stays on the clipboard, served by
-# PREFIX/libexec/clipboard-keeper.
+# the window's whole text back through accessibility; the clipboard, served by
+# PREFIX/libexec/clipboard-keeper, holds the text it held before (put back at the exit) or, when
+# it held none, the pasted text.
 exercise() {
   local prefix=$1 text=$2
   local dump="$e2e_temp_dir/content.$RANDOM" log="$e2e_temp_dir/inkpress.log"
+  local earlier
+  earlier=$(clipboard_text || true)
   e2e_start_textwin --text "ab" --select 2:2 --dump "$dump"
   local request
   request=$(printf '{"type":"execute","actions":[{"type":"paste_text","text":"%s"},{"type":"key_press","key":"a","modifiers":["ctrl"]}]}' "$text")
@@ -41,7 +44,7 @@ exercise() {
     e2e_fail "$prefix/bin/inkpress answered: $answer (log: $(tail -n 5 "$log"))"
   e2e_wait_until "the pasted text in the window" e2e_file_equals "$dump" "ab$text"
   ! grep -q "not kept after exit" "$log" || e2e_fail "hand-over failed: $(grep "not kept" "$log")"
-  e2e_wait_until "the pasted text to stay on the clipboard" clipboard_is "$text"
+  e2e_wait_until "the clipboard kept after inkpress exited" clipboard_is "${earlier:-$text}"
   keeper_running "$prefix/libexec/clipboard-keeper" ||
     e2e_fail "no $prefix/libexec/clipboard-keeper serves the clipboard: $(pgrep -a -f keeper || true)"
 

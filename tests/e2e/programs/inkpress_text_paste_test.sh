@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # inkpress pastes text (plain and with HTML) into a running application, puts the earlier
-# clipboard text back about 900 ms later unless another program copied meanwhile, and leaves
-# what it pasted pasteable after it exits.
+# clipboard text back about 900 ms later unless another program copied meanwhile, or at once
+# when its input ends first, and leaves the clipboard pasteable after it exits.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/programs_lib.sh"
@@ -40,12 +40,15 @@ set_clipboard_elsewhere "copied by someone else"
 e2e_wait_until "the restore to be skipped" log_has "Skipping deferred clipboard restore: clipboard changed (current_len=22, expected_len=4)"
 clipboard_is "copied by someone else" || e2e_fail "the other program's text was replaced"
 
-# The input ends before the restore is due: the pasted text stays, served after inkpress exits.
+# The input ends before the restore is due: the earlier text comes back before the exit, not
+# ~900 ms later (the process is gone by then), and stays pasteable, served by the keeper.
+before=$(cat "$dump")
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"last words","wait_before_ms":0}]}'
 expect_success
 inkpress_stop
-e2e_wait_until "the pasted text to stay after inkpress exited" clipboard_is "last words"
-before=$(cat "$dump")
+clipboard_is "copied by someone else" || e2e_fail "not restored at exit: '$(clipboard_text)'"
+log_has "Restoring the clipboard now: the process is about to exit" || e2e_fail "no restore at exit"
+e2e_wait_until "the last paste in the window" e2e_file_equals "$dump" "${before}last words"
 xdotool key ctrl+v
-e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last words"
+e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last wordscopied by someone else"
 echo PASS

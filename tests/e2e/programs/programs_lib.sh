@@ -46,7 +46,23 @@ inkpress_start() {
 # Ends inkpress's stdin and waits for it to exit.
 inkpress_stop() {
   exec {INKPRESS_IN}>&-
-  e2e_wait_until "inkpress to exit after its input ended" inkpress_exited
+  inkpress_reap "its input ended"
+}
+
+# Sends SIGNAL (TERM, INT, HUP) to inkpress and waits for it to exit; STOP_TOOK holds the
+# seconds from the signal to the exit (polled every 50 ms).
+inkpress_signal() {
+  local sent
+  sent=$(now)
+  kill -s "$1" "$INKPRESS_PID"
+  inkpress_reap "SIG$1"
+  STOP_TOOK=$(seconds_between "$sent" "$(now)")
+  exec {INKPRESS_IN}>&-
+}
+
+# Waits for inkpress to exit after WHAT and checks its status.
+inkpress_reap() {
+  e2e_wait_until "inkpress to exit after $1" inkpress_exited
   local status=0
   wait "$INKPRESS_PID" || status=$?
   # Gone now: the harness's clean-up must not try to stop it (a failed kill fails the test).

@@ -11,7 +11,9 @@ as on X11 (tests/e2e/programs/measure_latency.py): the key-down is 20 ms after t
 clipboard, 20 ms before the modifier, 12 ms settle) are subtracted. No window has the focus.
 Shell: `wl-copy --type text/plain;charset=utf-8` from a file (with the type given it runs no
 type detection; it returns once its forked server owns the selection), then
-`wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key.
+`wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key. A compositor
+without virtual keyboards (KWin: run inside tests/e2e/harness/with-kde-session.sh) has no such
+shell approach, and only inkpress is measured.
 
 The same 10 B paste (wait_before_ms 0, then 50) over a text clipboard and over a PNG of about
 20 MB copied with `wl-copy --type image/png`, which the paste saves first (the snapshot) and
@@ -38,11 +40,18 @@ def set_png(path):
         subprocess.run(["wl-copy", "--type", "image/png"], stdin=source, check=True)
 
 
+def offers_virtual_keyboards():
+    globals_ = subprocess.run(["wayland-info"], capture_output=True, text=True).stdout
+    return "zwp_virtual_keyboard_manager_v1" in globals_
+
+
 def main():
     texts = latency_common.TEXTS
     inkpress = latency_common.measure_inkpress(texts, RUNS, set_clipboard)
-    shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
-                                               ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
+    shell = None
+    if offers_virtual_keyboards():
+        shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
+                                                   ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
     png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
     try:

@@ -164,6 +164,56 @@ TEST_F(MainLoop, AccessibilityTestReportsCreationFailure) {
             "granted\n");
 }
 
+// A restore still due when the loop ends is carried out then, not lost with the process; a stop
+// ends the running request with an error naming the signal, and no later line is read.
+TEST_F(MainLoop, EndsByCarryingOutTheRestoreStillDue) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> stop_after_ms;
+    std::string input;
+    std::vector<std::string> answers;
+    std::uint64_t restored_after_ms;
+  };
+  const Case cases[] = {
+      {"end of input",
+       std::nullopt,
+       R"({"type":"execute","actions":[{"type":"paste_text","text":"pasted"}]})"
+       "\n",
+       {R"({"type":"progress","completed":0,"total":1})", kDoneOk},
+       324},
+      {"stop during a wait",
+       1000,
+       R"({"type":"execute","actions":[{"type":"paste_text","text":"pasted"},["wait",5000]]})"
+       "\n{\"type\":\"ping\"}\n",
+       {R"({"type":"progress","completed":0,"total":2})",
+        R"({"type":"done","success":false,"error":"Stopped by SIGTERM"})"},
+       1000},
+  };
+  testing::VirtualClock& clock = platform_.virtual_clock();
+  clock.control_background_threads();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    platform_.set_clipboard({"original", std::nullopt, std::nullopt});
+    const std::uint64_t start = clock.elapsed_ms();
+    {
+      std::optional<testing::StopAt> stop;
+      if (c.stop_after_ms) stop.emplace(clock, start + *c.stop_after_ms);
+      EXPECT_EQ(run(c.input), 0);
+    }
+    EXPECT_EQ(answers(), c.answers);
+    EXPECT_EQ(platform_.clipboard().text, "original");
+    EXPECT_EQ(platform_.events().back().what, "set_text 8");
+    EXPECT_EQ(platform_.events().back().at_ms, start + c.restored_after_ms);
+    // The restore thread, asleep, finds nothing left to do.
+    ASSERT_TRUE(clock.wait_for_background_sleepers(1));
+    const std::size_t events = platform_.events().size();
+    EXPECT_TRUE(clock.advance_ms(2000));
+    EXPECT_EQ(platform_.events().size(), events);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The real program over pipes.
 

@@ -440,6 +440,89 @@ TEST_F(RestoreTest, PasteFailsWithoutTouchingAnythingWhenThePrimarySelectionIsMi
   EXPECT_EQ(CLIPBOARD_RESTORE_GENERATION.load(), generation);
 }
 
+std::vector<std::string> writes_since(const std::vector<testing::RecordedEvent>& events,
+                                      std::size_t first) {
+  std::vector<std::string> writes;
+  for (std::size_t i = first; i < events.size(); ++i) {
+    if (events[i].what.find("set_") != std::string::npos) writes.push_back(events[i].what);
+  }
+  return writes;
+}
+
+// A restore still due when the process exits is carried out then, at once and by the same rule,
+// whatever its thread is doing; the threads left asleep find nothing to do afterwards.
+TEST_F(RestoreTest, ExitCarriesOutTheRestoreStillDueOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> before_exit;  // the clipboard holds "original" before it
+    std::vector<std::string> writes_at_exit;
+    std::string clipboard;
+  };
+  const auto paste_then_wait = [this](std::uint64_t ms) {
+    return [this, ms] {
+      ASSERT_EQ(paste({"pasted"}), std::nullopt);
+      clock().advance_ms(ms);
+    };
+  };
+  const Case cases[] = {
+      {"record pending", paste_then_wait(100), {"set_text 8"}, "original"},
+      {"record taken, its thread waiting to compare",
+       paste_then_wait(700),
+       {"set_text 8"},
+       "original"},
+      {"a chain: one restore taken, a newer one pending",
+       [this] {
+         ASSERT_EQ(paste({"one"}), std::nullopt);
+         clock().advance_ms(700);
+         ASSERT_EQ(paste({"two"}), std::nullopt);
+       },
+       {"set_text 8"},
+       "original"},
+      {"copied over meanwhile",
+       [this] {
+         ASSERT_EQ(paste({"pasted"}), std::nullopt);
+         fake_.external_set_text("user copy");
+       },
+       {},
+       "user copy"},
+      {"restored already", paste_then_wait(1000), {}, "original"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.set_clipboard(text_content("original"));
+    threads_ = 0;  // the threads of the case before have ended
+    c.before_exit();
+    const std::size_t events_before = fake_.events().size();
+    const auto exit_at = clock().elapsed_ms();
+    restore_pending_before_exit(fake_);
+    EXPECT_EQ(clock().elapsed_ms(), exit_at);  // nothing asleep is waited for
+    EXPECT_THAT(writes_since(fake_.events(), events_before), ElementsAreArray(c.writes_at_exit));
+    EXPECT_EQ(fake_.clipboard().text, c.clipboard);
+    EXPECT_TRUE(is_idle(restore_state()));
+    clock().advance_ms(2000);
+    EXPECT_THAT(writes_since(fake_.events(), events_before), ElementsAreArray(c.writes_at_exit));
+  }
+  EXPECT_THAT(streams_.log_messages(),
+              Contains("Skipping deferred clipboard restore: clipboard changed (current_len=9, "
+                       "expected_len=6)"));
+}
+
+// A restore thread that is writing when the exit comes finishes; the exit waits for it and
+// does not write again.
+TEST_F(RestoreTest, ExitWaitsForARestoreBeingWrittenAndDoesNotRepeatIt) {
+  fake_.set_clipboard(text_content("original"));
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  const auto written_at = clock().elapsed_ms() + 900 + 800;
+  fake_.delay_background_writes(800);
+  clock().advance_ms(1000);  // the thread compared at 900 ms and is writing
+  const std::size_t events_before = fake_.events().size();
+  restore_pending_before_exit(fake_);
+  EXPECT_GE(clock().elapsed_ms(), written_at);
+  EXPECT_LE(clock().elapsed_ms(), written_at + kWriteTurnRetryMs);
+  EXPECT_THAT(writes_since(fake_.events(), events_before), ElementsAre("set_text 8"));
+  EXPECT_EQ(fake_.clipboard().text, "original");
+}
+
 // Breaks the restore lock the way a crashing thread would: it unwinds while holding it.
 void break_restore_lock() {
   std::thread([] {
@@ -468,10 +551,14 @@ TEST(RestoreBrokenLockDeathTest, PastesGoOnButNothingIsRestored) {
     ok = ok && fake.virtual_clock().advance_ms(2000);
     ok = ok && fake.virtual_clock().background_sleepers() == 0;
     ok = ok && fake.clipboard().text == "two";
+    // Nor at exit, whose restore logs the same.
+    restore_pending_before_exit(fake);
+    ok = ok && fake.clipboard().text == "two";
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0),
               "WARNING: Could not lock clipboard restore state to schedule restore\n.*"
+              "WARNING: Could not lock clipboard restore state during deferred restore\n.*"
               "WARNING: Could not lock clipboard restore state during deferred restore\n");
 }
 

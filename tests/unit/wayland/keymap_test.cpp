@@ -2,21 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "environment_keymap.h"
 
 namespace common::wayland {
 namespace {
-
-std::shared_ptr<Keymap> keymap_for(const char* layout) {
-  setenv("XKB_DEFAULT_RULES", "evdev", 1);
-  setenv("XKB_DEFAULT_MODEL", "pc105", 1);
-  setenv("XKB_DEFAULT_LAYOUT", layout, 1);
-  unsetenv("XKB_DEFAULT_VARIANT");
-  unsetenv("XKB_DEFAULT_OPTIONS");
-  auto keymap = Keymap::from_environment();
-  EXPECT_TRUE(keymap) << keymap.error();
-  return keymap ? *keymap : nullptr;
-}
 
 // xkb keycodes of a pc105 evdev keyboard.
 constexpr xkb_keycode_t kKeyA = 38, kKey1 = 10, kKeyZ = 52, kKeyQ = 24, kKeyReturn = 36,

@@ -3,6 +3,7 @@
 #include "inkpress/platform/platform.h"
 
 #include "common/linux/backend_choice.h"
+#include "common/wayland/key_route.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/protocol.h"
 
@@ -10,7 +11,7 @@ namespace inkpress {
 
 std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
-  log_line("display backend: " + common::linux_desktop::describe(choice));
+  log_line("display backend: " + common::wayland::describe_backend(choice));
   if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
     return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
                                                                         : nullptr);

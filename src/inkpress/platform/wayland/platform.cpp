@@ -1,4 +1,5 @@
-// Wayland backend: a virtual keyboard for input and data control for the clipboard.
+// Wayland backend: a keyboard device of ours for input (a virtual keyboard, or KWin's fake input
+// or RemoteDesktop portal on KDE) and data control for the clipboard.
 #include "inkpress/platform/platform.h"
 // Before the clipboard headers, which reach Xlib (it defines KeyPress as a macro).
 #include "inkpress/protocol.h"
@@ -9,6 +10,7 @@
 
 #include "common/process.h"
 #include "common/wayland/clipboard.h"
+#include "common/wayland/key_route.h"
 #include "common/wayland/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/linux/clipboard_handle.h"
@@ -52,13 +54,13 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     return xwayland_->open_primary_selection();
   }
 
-  // One virtual keyboard serves every request; a new one is made only when the compositor
+  // One keyboard device serves every request; a new one is made only when the compositor
   // went away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      auto created = common::wayland::VirtualKeyboard::create();
+      auto created = common::wayland::open_key_device("inkpress");
       if (!created) return fail(created.error());
       keyboard_ = std::move(*created);
     }
@@ -83,7 +85,7 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   std::unique_ptr<Platform> xwayland_;
   common::SystemClock clock_;
   std::atomic<bool> clipboard_used_{false};
-  std::shared_ptr<common::wayland::VirtualKeyboard> keyboard_;
+  std::shared_ptr<common::wayland::KeyDevice> keyboard_;
 };
 
 }  // namespace

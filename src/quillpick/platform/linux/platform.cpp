@@ -3,6 +3,7 @@
 #include "quillpick/platform/platform.h"
 
 #include "common/linux/backend_choice.h"
+#include "common/wayland/key_route.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 
@@ -10,7 +11,8 @@ namespace quillpick {
 
 std::unique_ptr<Platform> make_platform() {
   const auto& choice = common::linux_desktop::choose_linux_backend();
-  ProcessSystemLog().log("[quillpick] display backend: " + common::linux_desktop::describe(choice));
+  ProcessSystemLog().log("[quillpick] display backend: " +
+                         common::wayland::describe_backend(choice));
   if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
     return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
                                                                         : nullptr);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "inkpress/keys.h"
+#include "inkpress/stop.h"
 
 namespace inkpress::testing {
 
@@ -74,10 +75,10 @@ class ThreadRegistrations {
 thread_local ThreadRegistrations t_registrations;
 
 // Moves time to `target`, stopping at every background wake-up on the way until the woken
-// threads have settled. Called with the lock held.
+// threads have settled; with an interruption, time stays at the wake-up after which it is
+// raised. Called with the lock held.
 bool advance_locked(VirtualClock::Shared& shared, std::unique_lock<std::mutex>& lock,
-                    std::uint64_t target) {
-  bool settled = true;
+                    std::uint64_t target, const common::Interruption* interruption = nullptr) {
   while (auto wake_at = shared.next_wake(target)) {
     shared.elapsed_ms = *wake_at;
     for (auto& [number, thread] : shared.threads) {
@@ -86,12 +87,13 @@ bool advance_locked(VirtualClock::Shared& shared, std::unique_lock<std::mutex>& 
     shared.changed.notify_all();
     if (!shared.changed.wait_for(lock, VirtualClock::kRealTimeLimit,
                                  [&] { return !shared.any_running(); })) {
-      settled = false;
-      break;
+      shared.elapsed_ms = std::max(shared.elapsed_ms, target);
+      return false;
     }
+    if (interruption && interruption->raised()) return true;
   }
   shared.elapsed_ms = std::max(shared.elapsed_ms, target);
-  return settled;
+  return true;
 }
 
 }  // namespace
@@ -100,13 +102,25 @@ VirtualClock::VirtualClock() : shared_(std::make_shared<Shared>()) {}
 VirtualClock::~VirtualClock() = default;
 
 void VirtualClock::sleep(std::chrono::microseconds span) {
+  sleep_until_interrupted(span, nullptr);
+}
+
+bool VirtualClock::interruptible_sleep(std::chrono::microseconds span,
+                                       const common::Interruption& interruption) {
+  sleep_until_interrupted(span, &interruption);
+  return interruption.raised();
+}
+
+void VirtualClock::sleep_until_interrupted(std::chrono::microseconds span,
+                                           const common::Interruption* interruption) {
   const auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, span.count() / 1000));
   // A local reference: a background sleeper may outlive this object (it then never wakes).
   const std::shared_ptr<Shared> shared = shared_;
   std::unique_lock lock(shared->mutex);
   shared->sleeps.push_back(ms);
+  if (interruption && interruption->raised()) return;
   if (!shared->controlled || std::this_thread::get_id() == shared->driver) {
-    advance_locked(*shared, lock, shared->elapsed_ms + ms);
+    advance_locked(*shared, lock, shared->elapsed_ms + ms, interruption);
     return;
   }
   if (ms == 0) return;
@@ -159,6 +173,30 @@ bool VirtualClock::wait_for_background_sleepers(std::size_t count,
 std::size_t VirtualClock::background_sleepers() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->asleep_count();
+}
+
+StopAt::StopAt(VirtualClock& clock, std::uint64_t at_ms, std::string cause)
+    : clock_(clock), at_ms_(at_ms) {
+  const std::uint64_t now = clock.elapsed_ms();
+  if (at_ms <= now) {
+    request_stop(std::move(cause));
+    return;
+  }
+  const std::size_t sleepers = clock.background_sleepers();
+  thread_ = std::thread([&clock, span = at_ms - now, cause = std::move(cause)]() mutable {
+    clock.sleep_ms(span);
+    request_stop(std::move(cause));
+  });
+  clock.wait_for_background_sleepers(sleepers + 1);
+}
+
+StopAt::~StopAt() {
+  if (thread_.joinable()) {
+    const std::uint64_t now = clock_.elapsed_ms();
+    if (now < at_ms_) clock_.advance_ms(at_ms_ - now);
+    thread_.join();
+  }
+  clear_stop();
 }
 
 std::string key_name(const Key& key) {

@@ -19,6 +19,11 @@ namespace inkpress::testing {
 
 // Virtual time in milliseconds since the start of the test. Sleeping advances it at once.
 //
+// An interruptible sleep ends at once when its interruption is raised already, and otherwise at
+// the first background wake-up (see below) after which it is raised: a background thread that
+// raises it at a virtual time cuts the driver's sleep short there. Background threads' own
+// interruptible sleeps run to their end.
+//
 // Background threads: after control_background_threads(), only the thread that called it (the
 // driver, normally the test) moves time. A sleep on the driver advances time as before; a sleep
 // on any other thread blocks until virtual time reaches its end. Whenever time moves past the end
@@ -45,9 +50,12 @@ class VirtualClock final : public Clock {
   // Virtual time moves in whole milliseconds, the unit of every pause inkpress makes.
   void sleep(std::chrono::microseconds span) override;
   std::chrono::system_clock::time_point now() override;
+  bool interruptible_sleep(std::chrono::microseconds span,
+                           const common::Interruption& interruption) override;
 
   std::uint64_t elapsed_ms() const;
-  // Every sleep taken, in order (including zero-length ones if a caller makes them).
+  // Every sleep taken, in order (including zero-length ones if a caller makes them), with the
+  // span asked for, also when an interruption ended it early.
   std::vector<std::uint64_t> sleeps() const;
   // Moves the wall clock (e.g. before the epoch); virtual elapsed time is unaffected.
   void set_epoch_ms(std::int64_t epoch_ms);
@@ -65,7 +73,26 @@ class VirtualClock final : public Clock {
   struct Shared;
 
  private:
+  void sleep_until_interrupted(std::chrono::microseconds span,
+                               const common::Interruption* interruption);
+
   std::shared_ptr<Shared> shared_;
+};
+
+// Requests a stop from a thread of its own, as a signal would, once virtual time reaches
+// `at_ms` (at once when it is there already); the clock must control background threads.
+// Destroyed, it moves time on to `at_ms` if it has not got there, and forgets the stop.
+class StopAt {
+ public:
+  StopAt(VirtualClock& clock, std::uint64_t at_ms, std::string cause = "SIGTERM");
+  ~StopAt();
+  StopAt(const StopAt&) = delete;
+  StopAt& operator=(const StopAt&) = delete;
+
+ private:
+  VirtualClock& clock_;
+  std::uint64_t at_ms_;
+  std::thread thread_;
 };
 
 struct ClipboardContent {

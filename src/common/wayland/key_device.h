@@ -1,0 +1,47 @@
+#pragma once
+// A way into the desktop's input that takes key events by key code, typed with the seat's
+// keymap: a virtual keyboard of our own (wlroots), KWin's fake input, the RemoteDesktop portal.
+// Each one only sends events; which key types what is the keymap's, and the held-key
+// bookkeeping is SenderKeyboard's.
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <string>
+#include <vector>
+
+#include "common/wayland/keymap.h"
+
+namespace common::wayland {
+
+class KeyDevice {
+ public:
+  virtual ~KeyDevice() = default;
+
+  // What the keys are typed with: the keymap the compositor types them with.
+  virtual const Keymap& keymap() const = 0;
+  virtual xkb_layout_index_t current_layout() const = 0;
+  // Whether lock_layout can make another layout active. A device that cannot types only what
+  // the current layout holds: any other key would be typed as a different character.
+  virtual bool switches_layouts() const = 0;
+  // Makes `layout` the locked layout for the following keys.
+  virtual bool lock_layout(xkb_layout_index_t layout) = 0;
+  // One key event (an xkb keycode). False when it could not be sent.
+  virtual bool send_key(xkb_keycode_t keycode, bool down) = 0;
+  // Waits until the desktop has handled every event sent so far.
+  virtual bool sync() = 0;
+  // False once the device is gone for good (the compositor or the portal went away or refused
+  // us): a new one must be made.
+  virtual bool alive() const = 0;
+
+ protected:
+  // Keeps account of the keys down: each device's send_key tells every event it sent.
+  void note_key(xkb_keycode_t keycode, bool down);
+  // Releases the keys still down, newest first, until a release fails: for a device's
+  // destructor, so that no key stays held on the desktop.
+  void release_held_keys();
+
+ private:
+  std::vector<xkb_keycode_t> down_;
+};
+
+}  // namespace common::wayland
