@@ -3,8 +3,8 @@
 # paste and after quillpick's copy route: an image, HTML alone, a file list, and a Qt
 # application's copy of text, HTML and an image at once (the application exits when it loses
 # the clipboard, long before the restore). Also once the clipboard keeper serves it after the
-# program exited. A newer copy inside the restore window still wins, and a clipboard that held
-# text alone comes back as before. Runs in an X11 session (peers: xclip, xdotool) and in a
+# program exited, and when inkpress ends inside the restore window. A newer copy inside the
+# restore window still wins, and a clipboard that held text alone comes back as before. Runs in an X11 session (peers: xclip, xdotool) and in a
 # Wayland one (wl-copy, wl-paste, wtype); the Qt application is the same on both.
 set -euo pipefail
 here=$(dirname "$0")
@@ -131,6 +131,15 @@ restores=$((restores + 1))
 e2e_wait_until "the restore of the Qt copy" restored
 inkpress_stop
 expect_as_recorded "the Qt copy served by the keeper after inkpress exited" "$before"
+
+# inkpress ending inside the restore window puts the earlier content back before it exits.
+inkpress_start
+set_earlier image
+record "$before"
+inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"pasted","wait_before_ms":0}]}'
+expect_success
+inkpress_stop
+expect_as_recorded "the image after inkpress ended inside the restore window" "$before"
 
 # A newer copy inside the restore window wins over the earlier image. A loaded machine may let
 # the restore come first; then it is tried again.
