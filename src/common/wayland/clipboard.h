@@ -26,8 +26,8 @@ inline constexpr std::string_view kOwnerTokenPrefix = "application/x-clipboard-o
 std::string owner_token_type(std::uint64_t token);
 
 struct Offer;
-// What a content is offered as on Wayland: its forms as MIME types (text also as text/plain),
-// the MIME forms first, then the owner token.
+// What a content is offered as on Wayland: its forms as MIME types (our text also as
+// text/plain), the MIME forms first (a saved content: in its saved order), then the owner token.
 Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t token);
 
 class ClipboardImpl;
@@ -45,6 +45,9 @@ class Clipboard {
                       clipboard::History history = clipboard::History::Record);
   MaybeError set_image(const RgbaImage& image,
                        clipboard::History history = clipboard::History::Record);
+  // What a snapshot saved (clipboard::Content::saved), its types in the order it saved them.
+  MaybeError set_snapshot(const clipboard::Snapshot& snapshot,
+                          clipboard::History history = clipboard::History::Record);
   // Owns the selection with no content, so reads find nothing until another client copies.
   MaybeError clear();
 

@@ -54,6 +54,8 @@ class EmptyPasteboard : public Pasteboard {
   std::optional<PropertyList> file_name_list() override { return std::nullopt; }
   void clear_contents() override {}
   void set_string(std::string_view) override {}
+  std::optional<common::clipboard::Snapshot> save_contents() override { return std::nullopt; }
+  void restore_contents(const common::clipboard::Snapshot&) override {}
   ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
 };
 

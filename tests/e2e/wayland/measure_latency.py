@@ -14,6 +14,10 @@ type detection; it returns once its forked server owns the selection), then
 `wtype -M ctrl v -m ctrl` (a virtual-keyboard client) until it has sent the key. A compositor
 without virtual keyboards (KWin: run inside tests/e2e/harness/with-kde-session.sh) has no such
 shell approach, and only inkpress is measured.
+
+The same 10 B paste (wait_before_ms 0, then 50) over a text clipboard and over a PNG of about
+20 MB copied with `wl-copy --type image/png`, which the paste saves first (the snapshot) and
+restores.
 """
 import os
 import subprocess
@@ -31,6 +35,11 @@ def set_clipboard(text):
     subprocess.run(COPY, input=text.encode(), check=True)
 
 
+def set_png(path):
+    with open(path, "rb") as source:
+        subprocess.run(["wl-copy", "--type", "image/png"], stdin=source, check=True)
+
+
 def offers_virtual_keyboards():
     globals_ = subprocess.run(["wayland-info"], capture_output=True, text=True).stdout
     return "zwp_virtual_keyboard_manager_v1" in globals_
@@ -44,6 +53,11 @@ def main():
         shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
                                                    ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
+    png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
+    try:
+        latency_common.print_snapshot_table(latency_common.snapshot_rows(set_clipboard, set_png, png))
+    finally:
+        os.unlink(png)
 
 
 if __name__ == "__main__":

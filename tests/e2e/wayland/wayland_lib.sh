@@ -16,16 +16,6 @@ set_clipboard_elsewhere() {
   e2e_wait_until "wl-copy to own the clipboard" clipboard_is "$1"
 }
 
-# Runs CMD without our end of inkpress's input: a server it leaves behind (wl-copy forks one)
-# would otherwise keep inkpress from ever seeing the end of its input.
-without_inkpress_input() {
-  if [[ -n "${INKPRESS_IN:-}" ]]; then
-    eval '"$@"' "${INKPRESS_IN}>&-"
-  else
-    "$@"
-  fi
-}
-
 # Starts the test text window with ARGS as a native Wayland client and waits until it reports
 # itself mapped and focused. Sets TEXTWIN_PID; the window is closed when the test ends.
 e2e_start_wayland_textwin() {

@@ -101,6 +101,17 @@ class WindowsPasteboard final : public Pasteboard {
   }
   std::optional<PropertyList> file_name_list() override { return std::nullopt; }
 
+  // The Windows clipboard saves its plain text for the restore, and puts that back.
+  std::optional<common::clipboard::Snapshot> save_contents() override {
+    constexpr std::string_view kTextForms[] = {"CF_UNICODETEXT"};
+    auto text = reader_.read_text();
+    if (!text) return std::nullopt;
+    return common::clipboard::Snapshot::of_text(std::move(text).value(), kTextForms);
+  }
+  void restore_contents(const common::clipboard::Snapshot& snapshot) override {
+    if (snapshot.text) set_string(*snapshot.text);
+  }
+
   void clear_contents() override { log_failure("clear", clipboard_.clear()); }
   void set_string(std::string_view text) override {
     log_failure("set the text of", clipboard_.set_text(std::string(text)));

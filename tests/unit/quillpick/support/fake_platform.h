@@ -60,6 +60,8 @@ struct PasteboardContent {
   // When absent, types() lists the forms present ("text/plain", "text/html", "text/rtf",
   // "text/uri-list").
   std::optional<std::vector<std::string>> types = std::nullopt;
+  // Types beyond those above (an image, a file list as bytes): name and bytes.
+  std::vector<std::pair<std::string, std::string>> forms = {};
 };
 
 // What the frontmost application puts on the pasteboard when it receives the copy shortcut.
@@ -119,8 +121,10 @@ class FakePlatform final : public Platform {
   void hold_modifiers(std::uint64_t flags, std::optional<double> seconds = std::nullopt);
   // The next `times` calls of `operation` fail (times < 0: every call). Operations: "types",
   // "read string", "read html", "read rtf", "read url objects", "read items",
-  // "read file names", "clear", "set string", "event source", "key down event",
-  // "key up event", "post", "frontmost", "rtf to html".
+  // "read file names", "clear", "set string", "save contents", "restore contents",
+  // "event source", "key down event", "key up event", "post", "frontmost", "rtf to html".
+  // A saved content holds the text (under "text/plain"), the HTML ("text/html"), the RTF
+  // ("text/rtf") and the other forms; the URL and file-name reads are not part of it.
   void fail(const std::string& operation, int times = -1);
   // Each call of `operation` first pauses `seconds` on its own timeline. Besides the operations
   // above: "selected text" (the accessibility query), "own selection".
