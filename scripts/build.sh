@@ -2,6 +2,8 @@
 # Configures and builds one flavour of the project.
 #   scripts/build.sh            -> build/        (RelWithDebInfo)
 #   scripts/build.sh asan       -> build-asan/   (Debug, ASan + UBSan)
+#   scripts/build.sh windows    -> build-windows/bin/*.exe (Release, mingw-w64, static; its unit
+#                                  tests run under Wine: ctest -L unit in build-windows/)
 # Both with warnings as errors; ccache is used when it is installed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,6 +11,10 @@ flavour=${1:-release}
 case "$flavour" in
   release) dir="$root/build"; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) dir="$root/build-asan"; args=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON) ;;
+  windows)
+    dir="$root/build-windows"
+    args=(-DCMAKE_BUILD_TYPE=Release -DPLATFORM_BACKEND=windows -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
+          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake") ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -2,9 +2,10 @@
 # Compile checks of the macOS build, run on Linux where no Apple SDK exists (see tests/macos/):
 #  - availability: each program's portable C++ sources against libc++ with Apple's availability
 #    annotations on, for the program's oldest macOS and architectures;
-#  - Objective-C++: both macOS backends parsed against GNUstep's Foundation/AppKit plus our
-#    declarations of the Apple interfaces GNUstep lacks. A guard against slips (selectors,
-#    signatures, bridged casts, ARC), not proof that the backends work on a Mac.
+#  - Objective-C++: both macOS backends and what they share (src/common/macos) parsed against
+#    GNUstep's Foundation/AppKit plus our declarations of the Apple interfaces GNUstep lacks. A
+#    guard against slips (selectors, signatures, bridged casts, ARC), not proof that the
+#    backends work on a Mac.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-macos-check"
@@ -31,9 +32,12 @@ objcxx_flags=(
   -DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1
   -D_NATIVE_OBJC_EXCEPTIONS -D__ASSERT_MACROS_DEFINE_VERSIONS_WITHOUT_UNDERSCORES=0
   -isystem "$root/tests/macos/objcxx" -isystem /usr/include/GNUstep
+  # On a Mac AppKit brings ApplicationServices: a source that imports AppKit alone sees the
+  # stand-in's declarations of what GNUstep lacks too.
+  -include ApplicationServices/ApplicationServices.h
   -idirafter "$(gcc -print-file-name=include)" -I "$root/src"
 )
-for source in "$root"/src/*/platform/macos/*.mm; do
+for source in "$root"/src/*/platform/macos/*.mm "$root"/src/common/macos/*.mm; do
   name=${source#"$root"/}
   if "$clang" "${objcxx_flags[@]}" "$source"; then
     echo "objective-c++ $name: ok"

@@ -13,6 +13,9 @@
 #                             clipboard through its remote desktop); mutter lets ordinary clients
 #                             capture nothing, so the window saves what it shows itself, to
 #                             out/demo-gnome.png
+#   scripts/demo.sh kde       the same in a headless KDE Plasma session (KWin: a native Wayland
+#                             window, KWin's fake input and data control); the screenshot of the
+#                             window, taken by Spectacle through KWin, is out/demo-kde.png
 # shellcheck source-path=SCRIPTDIR/..
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,7 +35,7 @@ inside_session() {
     --dump "$e2e_temp_dir/content")
   if [[ "$display_server" == gnome ]]; then
     gnome_start_window "${window_args[@]}"
-  elif [[ "$display_server" == wayland ]]; then
+  elif [[ "$display_server" != x11 ]]; then
     e2e_start_wayland_textwin "${window_args[@]}"
   else
     GDK_BACKEND=x11 e2e_start_textwin "${window_args[@]}"
@@ -50,16 +53,19 @@ inside_session() {
   selection=$("$quillpick_bin" get-selection 2>"$e2e_temp_dir/quillpick.log")
 
   local screenshot="$out/demo.png"
-  if [[ "$display_server" == gnome ]]; then
-    mkdir -p "$out"
-    screenshot="$out/demo-gnome.png"
-    peer_request "snapshot $screenshot" || e2e_fail "the window did not save its picture"
-  elif [[ "$display_server" == wayland ]]; then
-    screenshot="(none: the Wayland session has no screen capture)"
-  else
-    mkdir -p "$out"
-    import -window root "$out/demo.png"
-  fi
+  mkdir -p "$out"
+  case "$display_server" in
+    wayland) screenshot="(none: the Wayland session has no screen capture)" ;;
+    gnome)
+      screenshot="$out/demo-gnome.png"
+      peer_request "snapshot $screenshot" || e2e_fail "the window did not save its picture"
+      ;;
+    kde)
+      screenshot="$out/demo-kde.png"
+      spectacle --background --nonotify --activewindow --output "$screenshot" >/dev/null 2>&1
+      ;;
+    *) import -window root "$out/demo.png" ;;
+  esac
   inkpress_stop
 
   echo "inkpress request:   $request"
@@ -86,7 +92,7 @@ if [[ "${1:-}" == --inside-session ]]; then
   if [[ "$display_server" == gnome ]]; then
     # shellcheck source=tests/e2e/gnome/gnome_lib.sh
     source "$root/tests/e2e/gnome/gnome_lib.sh"
-  elif [[ "$display_server" == wayland ]]; then
+  elif [[ "$display_server" != x11 ]]; then
     # shellcheck source=tests/e2e/wayland/wayland_lib.sh
     source "$root/tests/e2e/wayland/wayland_lib.sh"
   else
@@ -100,13 +106,18 @@ fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 # A slow or busy machine gets more time to start the session's servers.
-if [[ "${1:-}" == wayland || "${1:-}" == gnome ]]; then
-  compositor=sway
-  [[ "$1" == gnome ]] && compositor=mutter
-  E2E_COMPOSITOR=$compositor E2E_A11Y=1 E2E_BIN_DIR="$bin" \
-    E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
-    "$harness/with-wayland-session.sh" "$root/scripts/demo.sh" --inside-session "$1"
-  exit 0
-fi
+case "${1:-}" in
+  wayland | gnome | kde)
+    session=with-wayland-session.sh compositor=sway
+    case "$1" in
+      gnome) compositor=mutter ;;
+      kde) session=with-kde-session.sh ;;
+    esac
+    E2E_COMPOSITOR=$compositor E2E_A11Y=1 E2E_BIN_DIR="$bin" \
+      E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
+      "$harness/$session" "$root/scripts/demo.sh" --inside-session "$1"
+    exit 0
+    ;;
+esac
 E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
   "$harness/with-session.sh" "$root/scripts/demo.sh" --inside-session

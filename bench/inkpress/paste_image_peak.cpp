@@ -67,6 +67,8 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 class ReadingClipboard final : public Clipboard {
  public:
   Result<std::string> get_text() override { return fail("no text"); }
+  Result<Snapshot> get_snapshot() override { return fail("no text"); }
+  MaybeError set_snapshot(const Snapshot&, WriteOptions) override { return std::nullopt; }
   MaybeError set_text(SharedText, WriteOptions) override { return std::nullopt; }
   MaybeError set_html(std::string_view, std::string_view, WriteOptions) override {
     return std::nullopt;

@@ -71,6 +71,10 @@ class NullClock final : public inkpress::Clock {
 class TimingClipboard final : public inkpress::Clipboard {
  public:
   inkpress::Result<std::string> get_text() override { return inkpress::fail("empty"); }
+  inkpress::Result<inkpress::Snapshot> get_snapshot() override { return inkpress::fail("empty"); }
+  inkpress::MaybeError set_snapshot(const inkpress::Snapshot&, inkpress::WriteOptions) override {
+    return std::nullopt;
+  }
   inkpress::MaybeError set_text(inkpress::SharedText text, inkpress::WriteOptions) override {
     marks.clipboard_written = Steady::now();
     benchmark::DoNotOptimize(text->data());

@@ -8,11 +8,18 @@
 
 namespace common {
 
-std::string executable_directory() {
+void use_binary_standard_streams() {}
+
+std::string executable_path() {
   std::vector<char> buffer(4096);
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return {};
-  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::string executable_directory() {
+  const std::string path = executable_path();
+  if (path.empty()) return {};
   return path.substr(0, path.rfind('/') + 1);
 }
 

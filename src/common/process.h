@@ -1,9 +1,16 @@
 #pragma once
-// Process-level helpers both programs need around their exit.
+// Process-level helpers both programs need around their start and exit.
 
 #include <string>
 
 namespace common {
+
+// Standard input, output and error carry bytes as they are: on Windows the C runtime's text mode
+// would write every line feed of an answer as CR LF. Nothing to do elsewhere.
+void use_binary_standard_streams();
+
+// The running executable's absolute path; empty when it cannot be told.
+std::string executable_path();
 
 // The directory of the running executable, with a trailing '/'; empty when it cannot be told.
 std::string executable_directory();

@@ -1,38 +1,19 @@
 #include "inkpress/line_reader.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/large_memory.h"
+#include "inkpress/line_input.h"
 
 namespace inkpress {
 namespace {
 
 constexpr std::size_t kInitialCapacity = std::size_t{64} << 10;
-constexpr int kPipeBytes = 1 << 20;
 // Address space for a large line: its pages are only provided where the line reaches, so the
 // room to spare costs nothing, and lines up to this size are read without a copy.
 constexpr std::size_t kFirstLargeCapacity = std::size_t{16} << 20;
-
-// Waits until `fd` has input or `stop_fd` is readable; true when stopped.
-bool wait_for_input(int fd, int stop_fd) {
-  if (stop_fd < 0) return false;
-  for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    const int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;  // let the read report what is wrong
-    if ((fds[1].revents & POLLIN) != 0) return true;
-    return false;
-  }
-}
 
 std::string_view without_line_end(const char* data, std::size_t size) {
   if (size > 0 && data[size - 1] == '\r') --size;
@@ -55,18 +36,10 @@ void free_buffer(char* buffer, std::size_t capacity) {
   }
 }
 
-// A larger pipe buffer (where the input is a pipe and the system allows it) lets a request of
-// megabytes through in a sixteenth of the wake-ups. A refusal leaves the default.
-void widen_pipe(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
-  fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
-}
-
 }  // namespace
 
 LineReader::LineReader(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {
-  widen_pipe(fd);
+  line_input::prepare(fd);
 }
 
 LineReader::~LineReader() {
@@ -131,16 +104,11 @@ bool LineReader::reserve_for_read() {
 
 LineReader::Fill LineReader::fill() {
   if (!reserve_for_read()) return Fill::OutOfMemory;
-  for (;;) {
-    if (wait_for_input(fd_, stop_fd_)) return Fill::Stopped;
-    const ssize_t count = read(fd_, buffer_ + end_, capacity_ - end_);
-    if (count > 0) {
-      end_ += static_cast<std::size_t>(count);
-      return Fill::Data;
-    }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return Fill::End;
-  }
+  const long count = line_input::read_some(fd_, stop_fd_, buffer_ + end_, capacity_ - end_);
+  if (count == line_input::kStopped) return Fill::Stopped;
+  if (count == 0) return Fill::End;
+  end_ += static_cast<std::size_t>(count);
+  return Fill::Data;
 }
 
 // Drops the partial line and everything up to its line feed, keeping what follows it.
@@ -154,10 +122,9 @@ LineReader::Status LineReader::skip_rest_of_line() {
     return Status::OutOfMemory;
   }
   for (;;) {
-    if (wait_for_input(fd_, stop_fd_)) return Status::OutOfMemory;
-    const ssize_t count = read(fd_, buffer_, capacity_);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) {
+    const long count = line_input::read_some(fd_, stop_fd_, buffer_, capacity_);
+    if (count == line_input::kStopped) return Status::OutOfMemory;
+    if (count == 0) {
       input_ended_ = true;
       return Status::OutOfMemory;
     }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/stdio_lock.h"
 #include "common/visit.h"
 #include "inkpress/json_reader.h"
 #include "inkpress/line_reader.h"
@@ -65,7 +66,7 @@ void handle_request_line(std::string_view line, Platform& platform) {
 }
 
 int run_main_loop(std::FILE* in, Platform& platform) {
-  flockfile(in);
+  common::lock_stream(in);
   LineReader reader(fileno(in), stop_signal_fd());
   std::string_view line;
   for (;;) {
@@ -81,7 +82,7 @@ int run_main_loop(std::FILE* in, Platform& platform) {
     handle_request_line(line, platform);
     reader.release_large_buffer();
   }
-  funlockfile(in);
+  common::unlock_stream(in);
   restore_pending_before_exit(platform);
   return 0;
 }

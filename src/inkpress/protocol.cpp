@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/stdio_lock.h"
 #include "common/utf8.h"
 #include "common/visit.h"
 #include "inkpress/platform/platform.h"
@@ -32,10 +33,9 @@ std::chrono::system_clock::time_point log_time() {
 
 // One line in one locked write, so lines of two threads interleave only at line ends.
 void write_whole_line(std::FILE* stream, const std::string& line) {
-  flockfile(stream);
-  fwrite_unlocked(line.data(), 1, line.size(), stream);
-  fflush_unlocked(stream);
-  funlockfile(stream);
+  common::lock_stream(stream);
+  common::write_locked(stream, line.data(), line.size());
+  common::unlock_stream(stream);
 }
 
 void append_two_digits(std::string& out, unsigned v) {

@@ -29,7 +29,7 @@ struct TakenTexts {
   WriteOptions options;
 };
 
-std::optional<RestoreTexts> take_pair(std::optional<std::string>& saved, SharedText& expected) {
+std::optional<RestoreTexts> take_pair(std::optional<Snapshot>& saved, SharedText& expected) {
   if (!saved || !expected) return std::nullopt;
   return RestoreTexts{std::move(*saved), std::move(expected)};
 }
@@ -114,15 +114,17 @@ void restore_if_unchanged(RestoreTexts& texts, const std::string& what, WriteOpt
              ", expected_len=" + std::to_string(texts.expected->size()) + ")");
     return;
   }
-  const std::size_t saved_size = texts.saved.size();
-  if (auto error =
-          (*clipboard)
-              ->set_text(std::make_shared<const std::string>(std::move(texts.saved)), options)) {
+  // A clipboard that held text alone gets it back as a text of ours, as before snapshots.
+  const Snapshot& saved = texts.saved;
+  const bool text_only = saved.text_only();
+  if (auto error = text_only ? (*clipboard)->set_text(saved.text, options)
+                             : (*clipboard)->set_snapshot(saved, options)) {
     error_report(kClipboardError, "Deferred " + what + " restore failed: " + *error);
     return;
   }
-  log_line("Deferred " + what + " restore completed (restored " + std::to_string(saved_size) +
-           " chars after idle window)");
+  const std::string restored = text_only ? std::to_string(saved.text->size()) + " chars"
+                                         : common::clipboard::describe(saved);
+  log_line("Deferred " + what + " restore completed (restored " + restored + " after idle window)");
 }
 
 void restore_if_unchanged(TakenTexts& texts, Platform& platform) {
@@ -157,7 +159,7 @@ void run_restore_thread(std::uint64_t generation, Platform& platform) {
 
 // A pending restore keeps its text: this request read the selection while it still held the
 // earlier paste, which is not what the user had.
-void record_pair(std::optional<RestoreTexts>& texts, std::optional<std::string>& saved,
+void record_pair(std::optional<RestoreTexts>& texts, std::optional<Snapshot>& saved,
                  SharedText& expected) {
   if (!texts) return;
   if (!saved) saved = std::move(texts->saved);
@@ -185,7 +187,7 @@ bool record_schedule(std::optional<RestoreTexts>& clipboard, std::optional<Resto
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform) {
   schedule_selection_restore(
-      RestoreTexts{std::move(saved_text),
+      RestoreTexts{Snapshot::of_text(std::move(saved_text), common::clipboard::kPlainTextReadOrder),
                    std::make_shared<const std::string>(std::move(expected_text))},
       std::nullopt, platform);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Deferred restore of the clipboard's plain text after a request that pasted text. The restore
-// runs on a detached thread, late enough for the target application to have read the paste, and
-// only when the clipboard still holds exactly the pasted text, so that something the user copied
-// in the meantime is never overwritten. A restore still due when the process exits is carried
-// out then, by the same rule.
+// Deferred restore of the clipboard after a request that pasted text: everything it held before
+// (its snapshot: every type, not only the plain text) comes back. The restore runs on a detached
+// thread, late enough for the target application to have read the paste, and only when the
+// clipboard still holds exactly the pasted text, so that something the user copied in the
+// meantime is never overwritten. A restore still due when the process exits is carried out
+// then, by the same rule.
 
 #include <atomic>
 #include <cstdint>
@@ -17,11 +18,11 @@
 namespace inkpress {
 
 struct ClipboardRestoreState {
-  std::optional<std::string> saved_text;  // what to put back
-  SharedText expected_text;  // what the last paste left on the clipboard (shared with it)
+  std::optional<Snapshot> saved_text;  // what to put back: the clipboard before the paste
+  SharedText expected_text;            // what the last paste left on the clipboard (shared with it)
   // The same for the primary selection, when a paste put its text there too; restored by the
   // same rules and at the same time as the clipboard.
-  std::optional<std::string> saved_primary_text;
+  std::optional<Snapshot> saved_primary_text;
   SharedText expected_primary_text;
   // How the restore writes: out of clipboard history when any paste it stands for asked so.
   WriteOptions options{};
@@ -30,7 +31,7 @@ struct ClipboardRestoreState {
 
 // One selection's texts for a schedule: what it held before, and what the paste left there.
 struct RestoreTexts {
-  std::string saved;
+  Snapshot saved;
   SharedText expected;  // never null
 };
 
@@ -95,9 +96,10 @@ class ClipboardWriteTurn {
 };
 
 // Records the two texts and starts a detached restore thread. A restore still pending from an
-// earlier request keeps its saved text, so a chain of quick pastes restores the text from before
-// the first one. `platform` must live as long as the process: the thread opens its own clipboard
-// through it and sleeps through its clock.
+// earlier request keeps what it saved, so a chain of quick pastes restores the clipboard from
+// before the first one. `saved_text` stands for a clipboard that held that text alone. `platform`
+// must live as long as the process: the thread opens its own clipboard through it and sleeps
+// through its clock.
 void schedule_clipboard_restore(std::string saved_text, std::string expected_text,
                                 Platform& platform);
 // The same for the clipboard and the primary selection (Platform::open_primary_selection),

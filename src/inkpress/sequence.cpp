@@ -1,8 +1,10 @@
 #include "inkpress/sequence.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/utf8.h"
 #include "common/visit.h"
@@ -21,6 +23,13 @@ constexpr std::uint64_t kKeySettleMs = 12;
 
 void pause(Clock& clock, std::uint64_t ms) {
   if (ms != 0) clock.sleep_ms(ms);
+}
+
+// Whole milliseconds of the clock since `start`.
+std::uint64_t ms_since(Clock& clock, std::chrono::system_clock::time_point start) {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
+  // A wall clock set back meanwhile spent nothing.
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(spent.count(), 0));
 }
 
 std::string str(std::string_view s) {
@@ -89,6 +98,10 @@ class BothSelections final : public Clipboard {
       : clipboard_(clipboard), primary_(primary) {}
 
   Result<std::string> get_text() override { return clipboard_.get_text(); }
+  Result<Snapshot> get_snapshot() override { return clipboard_.get_snapshot(); }
+  MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
+    return on_both([&](Clipboard& c) { return c.set_snapshot(snapshot, options); });
+  }
   MaybeError set_text(SharedText text, WriteOptions options) override {
     return on_both([&](Clipboard& c) { return c.set_text(text, options); });
   }
@@ -126,10 +139,13 @@ struct RequestContext {
   // Opened at the first paste whose shortcut may read the primary selection.
   std::unique_ptr<Clipboard> primary{};
   std::unique_ptr<Clipboard> both{};
-  std::optional<std::string> saved_primary_text{};
+  std::optional<Snapshot> saved_primary_text{};
   // How the restore writes: out of clipboard history once a text paste asked for that.
   WriteOptions restore_options{};
   bool stopped = false;  // a stop request ended the request
+  // What the request spent saving the clipboard before its first action, in whole
+  // milliseconds: the first pause ran meanwhile, so that much of it has passed already.
+  std::uint64_t spent_before_first_pause_ms = 0;
 };
 
 // Ends the request when a stop was requested.
@@ -140,23 +156,33 @@ MaybeError check_stop(RequestContext& context) {
 }
 
 // A pause the host asked for (a wait action, wait_before_ms): a stop cuts it short and ends the
-// request there.
+// request there. The first one counts from the start of the request.
 MaybeError requested_pause(RequestContext& context, std::uint64_t ms) {
-  if (ms != 0) context.clock.interruptible_sleep_ms(ms, stop_interruption());
+  const std::uint64_t spent = std::exchange(context.spent_before_first_pause_ms, 0);
+  if (ms > spent) context.clock.interruptible_sleep_ms(ms - spent, stop_interruption());
   return check_stop(context);
 }
 
+// What a selection holds, for its restore; nothing when it holds nothing or its text could not
+// be read (then nothing is put back).
+std::optional<Snapshot> read_snapshot(Clipboard& clipboard) {
+  auto snapshot = clipboard.get_snapshot();
+  if (!snapshot || snapshot->empty()) return std::nullopt;
+  if (!snapshot->text_only()) {
+    log_line("Saved for the restore: " + common::clipboard::describe(*snapshot));
+  }
+  return std::move(snapshot).value();
+}
+
 // Where a paste puts its content: the clipboard, and the primary selection as well when the
-// paste shortcut may read that (its text from before is saved first, for the restore).
+// paste shortcut may read that (what it held before is saved first, for the restore).
 Result<Clipboard*> paste_target(RequestContext& context) {
   if (!context.synthesizer.paste_shortcut_reads_primary()) return &context.clipboard;
   if (!context.both) {
     log_line("Paste shortcut may read the primary selection: the content goes there too");
     auto primary = context.platform.open_primary_selection();
     if (!primary) return fail(primary.error());
-    if (context.restores_text) {
-      if (auto text = (*primary)->get_text()) context.saved_primary_text = std::move(text).value();
-    }
+    if (context.restores_text) context.saved_primary_text = read_snapshot(**primary);
     context.primary = std::move(primary).value();
     context.both = std::make_unique<BothSelections>(context.clipboard, *context.primary);
   }
@@ -273,7 +299,7 @@ struct ActionRunner {
   MaybeError operator()(const Wait& action) const { return requested_pause(context, action.ms); }
 };
 
-// Only plain text comes back after a paste, and never after an image paste.
+// The clipboard comes back after a text paste, never after an image paste.
 bool restores_clipboard(const std::vector<SequenceAction>& actions) {
   const auto has = [&actions](auto predicate) {
     return std::any_of(actions.begin(), actions.end(), predicate);
@@ -288,21 +314,13 @@ bool writes_clipboard(const std::vector<SequenceAction>& actions) {
   });
 }
 
-std::optional<std::string> read_saved_text(const std::vector<SequenceAction>& actions,
-                                           Clipboard& clipboard) {
-  if (!restores_clipboard(actions)) return std::nullopt;
-  auto text = clipboard.get_text();
-  if (!text) return std::nullopt;
-  return std::move(text).value();
-}
-
-std::optional<RestoreTexts> restore_texts(std::optional<std::string>& saved,
+std::optional<RestoreTexts> restore_texts(std::optional<Snapshot>& saved,
                                           const SharedText& expected) {
   if (!saved || !expected) return std::nullopt;
   return RestoreTexts{std::move(*saved), expected};
 }
 
-void schedule_restore(std::optional<std::string> saved_text, RequestContext& context) {
+void schedule_restore(std::optional<Snapshot> saved_text, RequestContext& context) {
   auto clipboard = restore_texts(saved_text, context.last_pasted_text);
   auto primary = restore_texts(context.saved_primary_text, context.last_primary_text);
   if (clipboard || primary) {
@@ -332,22 +350,27 @@ MaybeError run_actions(std::vector<SequenceAction>& actions, Clipboard& clipboar
                        KeyboardSynthesizer& synthesizer, Platform& platform) {
   std::optional<ClipboardWriteTurn> write_turn;
   if (writes_clipboard(actions)) write_turn.emplace(platform.clock());
-  std::optional<std::string> saved_text;
-  {
+  const bool restores = restores_clipboard(actions);
+  const auto started = platform.clock().now();
+  std::optional<Snapshot> saved;
+  if (restores) {
     // Another of our processes may be in the middle of a copy (clipboard cleared, or holding
-    // the copied selection): wait for it to put the user's text back before saving it.
-    const auto session = restores_clipboard(actions) ? platform.lock_session() : nullptr;
-    saved_text = read_saved_text(actions, clipboard);
+    // the copied selection): wait for it to put the user's content back before saving it.
+    const auto session = platform.lock_session();
+    saved = read_snapshot(clipboard);
   }
   RequestContext context{.clipboard = clipboard,
                          .synthesizer = synthesizer,
                          .platform = platform,
                          .clock = platform.clock(),
-                         .restores_text = restores_clipboard(actions)};
+                         .restores_text = restores};
+  // Saving a large clipboard (an image of megabytes) takes time; the first action's pause
+  // runs meanwhile rather than after it, so the paste is not later for it.
+  if (restores) context.spent_before_first_pause_ms = ms_since(platform.clock(), started);
   MaybeError error = run_each_action(actions, context);
   // A stopped request was cut short, not failed: what the pastes it typed replaced comes back
   // as after the whole request (at the exit that follows, at the latest).
-  if (!error || context.stopped) schedule_restore(std::move(saved_text), context);
+  if (!error || context.stopped) schedule_restore(std::move(saved), context);
   return error;
 }
 

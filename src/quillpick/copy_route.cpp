@@ -27,14 +27,17 @@ class CopyCapture {
 
   std::optional<ClipboardCaptureResult> run() {
     const std::unique_ptr<SessionLock> session = platform_.lock_session();
-    saved_ = pasteboard_->string_for_type(PasteboardType::String);
+    saved_ = pasteboard_->save_contents();
+    if (saved_ && !saved_->text_only()) {
+      logLine(log_, "CGEvent: Saved clipboard: " + common::clipboard::describe(*saved_));
+    }
     if (termination_requested()) return std::nullopt;
     waitForModifierKeysReleased(platform_);
     clock_.sleep_seconds(kBeforeClearSeconds);
     if (termination_requested()) return std::nullopt;
     pasteboard_->clear_contents();
     if (!sendCopyShortcut()) {
-      if (saved_) restorePlainText(*pasteboard_, *saved_);
+      if (saved_) restoreSaved(*pasteboard_, *saved_);
       return std::nullopt;
     }
     logLine(log_, "CGEvent: Sent Cmd+C");
@@ -63,7 +66,7 @@ class CopyCapture {
   std::optional<ClipboardCaptureResult> stopAndRestore() {
     logLine(log_, "CGEvent: Stopped by a termination request");
     if (saved_) {
-      restorePlainText(*pasteboard_, *saved_);
+      restoreSaved(*pasteboard_, *saved_);
       logLine(log_, "CGEvent: Restored original clipboard");
     }
     return std::nullopt;
@@ -83,7 +86,7 @@ class CopyCapture {
       clock_.sleep_seconds(kBetweenAttemptsSeconds);
     }
     if (saved_) {
-      restorePlainText(*pasteboard_, *saved_);
+      restoreSaved(*pasteboard_, *saved_);
       logLine(log_, "CGEvent: Restored original clipboard (no copy)");
     }
     logLine(log_, "CGEvent: No text copied");
@@ -104,7 +107,7 @@ class CopyCapture {
   void restoreAfterCapture() {
     if (!saved_) return;
     clock_.sleep_seconds(kBeforeRestoreSeconds);
-    restorePlainText(*pasteboard_, *saved_);
+    restoreSaved(*pasteboard_, *saved_);
     logLine(log_, "CGEvent: Restored original clipboard");
   }
 
@@ -112,7 +115,7 @@ class CopyCapture {
   SystemLog& log_;
   Clock& clock_;
   std::shared_ptr<Pasteboard> pasteboard_;
-  std::optional<std::string> saved_;
+  std::optional<common::clipboard::Snapshot> saved_;
 };
 
 }  // namespace

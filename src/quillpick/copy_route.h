@@ -1,6 +1,6 @@
 #pragma once
 // The copy route: make the frontmost application copy its selection with a synthesized copy
-// shortcut, read what arrives on the pasteboard, and put the earlier plain text back.
+// shortcut, read what arrives on the pasteboard, and put the earlier content back whole.
 
 #include <cstdint>
 #include <optional>

@@ -25,6 +25,11 @@ void restorePlainText(Pasteboard& pasteboard, std::string_view text) {
   pasteboard.set_string(text);
 }
 
+void restoreSaved(Pasteboard& pasteboard, const common::clipboard::Snapshot& saved) {
+  if (saved.text_only()) return restorePlainText(pasteboard, *saved.text);
+  pasteboard.restore_contents(saved);
+}
+
 bool anyModifierHeld(std::uint64_t flags) {
   return (flags & kHeldModifierMask) != 0;
 }

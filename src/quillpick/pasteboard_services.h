@@ -21,6 +21,8 @@ std::string formatTypeList(const std::vector<std::string>& types);
 
 // Puts `text` back as the pasteboard's only content: clear, then set the plain text.
 void restorePlainText(Pasteboard& pasteboard, std::string_view text);
+// Puts a saved pasteboard back: a text alone as restorePlainText does, anything more whole.
+void restoreSaved(Pasteboard& pasteboard, const common::clipboard::Snapshot& saved);
 
 // Whether Shift, Control, Option or Command is held (other flag bits do not count).
 bool anyModifierHeld(std::uint64_t flags);

@@ -1,16 +1,14 @@
 #include "quillpick/rtf_to_html.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "common/utf8.h"
+#include "quillpick/code_page.h"
 
 namespace quillpick {
 namespace {
@@ -40,27 +38,6 @@ bool isMultiByteCodePage(int code_page) {
     default:
       return false;
   }
-}
-
-std::string iconvName(int code_page) {
-  switch (code_page) {
-    case 10000:
-      return "MACINTOSH";
-    case 20866:
-      return "KOI8-R";
-    case 21866:
-      return "KOI8-U";
-    case 65001:
-      return "UTF-8";
-    case 1361:
-      return "JOHAB";
-    default:
-      break;
-  }
-  if (code_page >= 28591 && code_page <= 28605) {
-    return "ISO-8859-" + std::to_string(code_page - 28590);
-  }
-  return "CP" + std::to_string(code_page);
 }
 
 int codePageOfCharset(int charset) {
@@ -102,50 +79,12 @@ int codePageOfCharset(int charset) {
   }
 }
 
-class Iconv {
- public:
-  explicit Iconv(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
-  ~Iconv() {
-    if (ok()) iconv_close(handle_);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts all of `in`, writing U+FFFD for each byte that starts no valid sequence.
-  void convert(std::string_view in, std::string& out) {
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char buffer[4096];
-    while (src_left > 0) {
-      char* dst = buffer;
-      std::size_t dst_left = sizeof buffer;
-      const std::size_t rc = iconv(handle_, &src, &src_left, &dst, &dst_left);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (rc != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) continue;
-      common::utf8::append(out, kReplacement);  // EILSEQ or a sequence cut off at the end
-      ++src;
-      --src_left;
-      iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    iconv(handle_, nullptr, nullptr, &dst, &dst_left);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-  }
-
- private:
-  iconv_t handle_;
-};
-
 // Decodes the bytes of one code page to UTF-8.
 class CodePageDecoder {
  public:
   explicit CodePageDecoder(int code_page) {
     if (isMultiByteCodePage(code_page)) {
-      multi_ = std::make_unique<Iconv>(iconvName(code_page));
+      multi_ = std::make_unique<CodePageConverter>(code_page);
       if (multi_->ok()) return;
       multi_.reset();
       code_page = kDefaultCodePage;
@@ -171,7 +110,7 @@ class CodePageDecoder {
  private:
   void buildTable(int code_page) {
     if (code_page != kDefaultCodePage) {
-      Iconv single(iconvName(code_page));
+      CodePageConverter single(code_page);
       if (single.ok()) {
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
           const char in = static_cast<char>(byte);
@@ -189,7 +128,7 @@ class CodePageDecoder {
   }
 
   std::array<std::string, 128> high_;
-  std::unique_ptr<Iconv> multi_;
+  std::unique_ptr<CodePageConverter> multi_;
 };
 
 // --- HTML output ----------------------------------------------------------------------------

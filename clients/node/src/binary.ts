@@ -1,6 +1,6 @@
 // Finding a program: the explicit option, then an environment variable, then PATH.
 import { accessSync, constants, statSync } from 'node:fs';
-import { isAbsolute, join, resolve } from 'node:path';
+import { posix, resolve, win32 } from 'node:path';
 
 import { BinaryNotFoundError } from './errors.js';
 
@@ -21,6 +21,13 @@ function isExecutableFile(path: string): boolean {
   }
 }
 
+/** How PATH is written and programs are named on a system: `;` and `.exe` on Windows. */
+function pathRules(platform: NodeJS.Platform) {
+  return platform === 'win32'
+    ? { separator: ';', path: win32, fileName: (program: ProgramName) => `${program}.exe` }
+    : { separator: ':', path: posix, fileName: (program: ProgramName) => program };
+}
+
 /**
  * The absolute path of PROGRAM. An explicit path or the environment variable is used as given
  * (an unusable one is an error, not a reason to look elsewhere). In PATH only absolute
@@ -31,6 +38,7 @@ export function findBinary(
   program: ProgramName,
   explicit: string | undefined,
   env: NodeJS.ProcessEnv = process.env,
+  platform: NodeJS.Platform = process.platform,
 ): string {
   const variable = binaryVariable(program);
   const fromVariable = env[variable] ? env[variable] : undefined;
@@ -43,8 +51,11 @@ export function findBinary(
       [chosen],
     );
   }
-  const directories = (env['PATH'] ?? '').split(':').filter((entry) => isAbsolute(entry));
-  const searched = directories.map((directory) => join(directory, program));
+  const rules = pathRules(platform);
+  const directories = (env['PATH'] ?? '')
+    .split(rules.separator)
+    .filter((entry) => rules.path.isAbsolute(entry));
+  const searched = directories.map((directory) => rules.path.join(directory, rules.fileName(program)));
   const found = searched.find(isExecutableFile);
   if (found !== undefined) return found;
   throw new BinaryNotFoundError(

@@ -121,4 +121,16 @@ describe('findBinary', () => {
       },
     );
   });
+
+  test('on Windows PATH is split at semicolons and the program is PROGRAM.exe', () => {
+    const windowsPath = ['C:\\Tools', 'relative', 'D:\\Apps\\bin'].join(';');
+    assert.throws(
+      () => findBinary('inkpress', undefined, { PATH: windowsPath }, 'win32'),
+      (error: unknown) => {
+        assert.ok(error instanceof BinaryNotFoundError);
+        assert.deepEqual(error.searched, ['C:\\Tools\\inkpress.exe', 'D:\\Apps\\bin\\inkpress.exe']);
+        return true;
+      },
+    );
+  });
 });

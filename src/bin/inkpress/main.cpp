@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/process.h"
 #include "inkpress/main_loop.h"
 #include "inkpress/platform/platform.h"
 #include "inkpress/stop_signals.h"
 
 int main() {
-  // A host that goes away must not kill us mid-request; writes then fail instead.
+  common::use_binary_standard_streams();
+  // A host that goes away must not kill us mid-request; writes then fail instead. (Windows has
+  // no such signal: writes to a closed pipe fail there anyway.)
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   // Termination requests stop the running request and end the loop the way the end of input
   // does, so held keys come up, a pending restore is carried out and the clipboard is handed on
   // before the process exits.

@@ -1,10 +1,7 @@
 #include "common/clipboard/content.h"
 
-#include <spng.h>
-
-#include <cstdlib>
-
 #include "common/clipboard/encodings.h"
+#include "common/clipboard/png_encoder.h"
 #include "common/clipboard/targets.h"
 
 namespace common::clipboard {
@@ -17,48 +14,12 @@ constexpr Form kTextForms[] = {
     {kText, kUtf8String},
 };
 constexpr Form kStringForm = {kString, kString};
+// Offered by our own text contents only on Wayland (see wayland/clipboard.cpp); a saved content
+// offers it wherever its owner did.
+constexpr Form kTextPlainForm = {kTextPlain, kTextPlain};
 constexpr Form kHtmlForm = {kHtml, kHtml};
 constexpr Form kPngForm = {kPng, kPng};
 constexpr Form kHintForm = {kPasswordManagerHint, kPasswordManagerHint};
-
-struct SpngContext {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  ~SpngContext() { spng_ctx_free(ctx); }
-};
-
-Result<std::string> encode_png(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0) return fail("the image has no pixels");
-  if (static_cast<std::uint64_t>(image.width) * image.height * 4 != image.pixels.size()) {
-    return fail("the image's pixel data does not match its size");
-  }
-  SpngContext encoder;
-  if (encoder.ctx == nullptr) return fail("PNG encoder could not be created");
-  spng_set_option(encoder.ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  // Pastes want speed over size: a fast deflate level and one cheap filter.
-  spng_set_option(encoder.ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
-  spng_set_option(encoder.ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
-  spng_ihdr ihdr{};
-  ihdr.width = image.width;
-  ihdr.height = image.height;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  int error = spng_set_ihdr(encoder.ctx, &ihdr);
-  if (error == 0) {
-    error = spng_encode_image(encoder.ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE);
-  }
-  std::string png;
-  if (error == 0) {
-    std::size_t length = 0;
-    void* buffer = spng_get_png_buffer(encoder.ctx, &length, &error);
-    if (buffer != nullptr) {
-      png.assign(static_cast<const char*>(buffer), length);
-      std::free(buffer);
-    }
-  }
-  if (error != 0) return fail(std::string("PNG encoding failed: ") + spng_strerror(error));
-  return png;
-}
 
 bool is_ascii(std::string_view text) {
   for (char c : text) {
@@ -74,6 +35,12 @@ Content::Content(Kind kind, std::string main, SharedText plain, History history)
       history_(history),
       main_(std::move(main)),
       plain_(plain ? std::move(plain) : std::make_shared<const std::string>()) {}
+
+Content::Content(std::vector<SavedForm> saved, SharedText text, History history)
+    : kind_(Kind::Saved),
+      history_(history),
+      plain_(text ? std::move(text) : std::make_shared<const std::string>()),
+      saved_(std::move(saved)) {}
 
 std::shared_ptr<const Content> Content::empty() {
   return std::make_shared<const Content>(Kind::Empty, std::string(), nullptr);
@@ -104,8 +71,51 @@ Result<std::shared_ptr<const Content>> Content::image(const RgbaImage& image, Hi
   return png(std::move(png_bytes).value(), history);
 }
 
+std::shared_ptr<const Content> Content::saved(const Snapshot& snapshot, History history) {
+  std::vector<SavedForm> forms;
+  for (const SavedForm& form : snapshot.forms) {
+    if (form.item == 0 && (form.bytes || snapshot.text)) forms.push_back(form);
+  }
+  if (forms.empty()) return empty();
+  return std::make_shared<const Content>(std::move(forms), snapshot.text, history);
+}
+
+bool Content::has_hint() const {
+  // A saved content that had the marker already serves it as it was saved.
+  return history_ == History::Exclude && kind_ != Kind::Empty &&
+         saved_form(kPasswordManagerHint) == nullptr;
+}
+
+const SavedForm* Content::saved_form(std::string_view name) const {
+  for (const SavedForm& form : saved_) {
+    if (form.name == name) return &form;
+  }
+  return nullptr;
+}
+
+std::optional<Form> Content::text_form(std::string_view name) const {
+  for (const Form& form : kTextForms) {
+    if (form.name == name) return form;
+  }
+  if (name == kString) return latin1() ? std::optional(kStringForm) : std::nullopt;
+  if (name == kTextPlain) return kTextPlainForm;
+  return std::nullopt;
+}
+
+SharedBytes Content::text_bytes(std::string_view name) const {
+  if (!text_form(name)) return nullptr;
+  return name == kString ? latin1() : plain_;
+}
+
 std::vector<Form> Content::forms() const {
   std::vector<Form> forms;
+  for (const SavedForm& form : saved_) {
+    if (form.bytes) {
+      forms.push_back({form.name, form.type});
+    } else if (auto text = text_form(form.name)) {
+      forms.push_back(*text);
+    }
+  }
   if (kind_ == Kind::Html) forms.push_back(kHtmlForm);
   if (kind_ == Kind::Png) forms.push_back(kPngForm);
   if (has_text()) {
@@ -122,6 +132,14 @@ std::vector<Form> Content::forms() const {
 }
 
 std::string_view Content::type_of(std::string_view name) const {
+  if (kind_ == Kind::Saved) {
+    if (const SavedForm* form = saved_form(name)) {
+      if (form->bytes) return form->type;
+      const auto text = text_form(name);
+      return text ? text->type : std::string_view();
+    }
+    return name == kPasswordManagerHint && has_hint() ? kPasswordManagerHint : std::string_view();
+  }
   if (name == kHtml) return kind_ == Kind::Html ? kHtml : std::string_view();
   if (name == kPng) return kind_ == Kind::Png ? kPng : std::string_view();
   if (name == kPasswordManagerHint) return has_hint() ? kPasswordManagerHint : std::string_view();
@@ -137,6 +155,11 @@ SharedBytes Content::bytes(std::string_view name) const {
   // The source strings are served as they are: the returned pointer shares ownership of the
   // whole content instead of copying the bytes out.
   auto self = shared_from_this();
+  if (kind_ == Kind::Saved) {
+    if (const SavedForm* form = saved_form(name))
+      return form->bytes ? form->bytes : text_bytes(name);
+    if (name != kPasswordManagerHint) return nullptr;
+  }
   if ((name == kHtml && kind_ == Kind::Html) || (name == kPng && kind_ == Kind::Png)) {
     return SharedBytes(self, &main_);
   }

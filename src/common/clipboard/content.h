@@ -1,7 +1,8 @@
 #pragma once
 // What a program puts on a clipboard, independent of the display server: plain text, HTML with
-// a plain alternative, or a PNG image. A content is immutable once made and shared between the
-// thread that serves it, readers in the same process and the keeper program.
+// a plain alternative, a PNG image, or what a snapshot (snapshot.h) saved of another program's
+// content. A content is immutable once made and shared between the thread that serves it,
+// readers in the same process and the keeper program.
 //
 // The forms a reader asks for are produced from the source on first request and kept, so
 // setting a large text costs no conversion before the paste key goes down.
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clipboard/snapshot.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -36,7 +38,7 @@ using SharedBytes = std::shared_ptr<const std::string>;
 
 class Content : public std::enable_shared_from_this<Content> {
  public:
-  enum class Kind { Empty, Text, Html, Png };
+  enum class Kind { Empty, Text, Html, Png, Saved };
 
   static std::shared_ptr<const Content> empty();
   static std::shared_ptr<const Content> text(std::string text, History history = History::Record);
@@ -50,13 +52,20 @@ class Content : public std::enable_shared_from_this<Content> {
   // Encodes the pixels as PNG once (fast settings); fails on inconsistent dimensions.
   static Result<std::shared_ptr<const Content>> image(const RgbaImage& image,
                                                       History history = History::Record);
+  // What a snapshot saved, in its order: its saved bytes as they came (under the labels they
+  // came with), its plain-text names served from its text as a text content serves them. The
+  // forms of one item only (a clipboard here has no other); empty when it saved nothing.
+  static std::shared_ptr<const Content> saved(const Snapshot& snapshot,
+                                              History history = History::Record);
 
   Kind kind() const { return kind_; }
   History history() const { return history_; }
   // The HTML document (Html), the PNG bytes (Png), else empty.
   const std::string& main_bytes() const { return main_; }
-  // The plain text (Text, and Html's alternative), else empty.
+  // The plain text (Text, Html's alternative, a Saved content's text), else empty.
   const std::string& plain_text() const { return *plain_; }
+  // A Saved content's forms (plain-text names without bytes), else none.
+  const std::vector<SavedForm>& saved_forms() const { return saved_; }
 
   // The forms on offer, in preference order. STRING is offered only when the text fits
   // Latin-1; that is decided on the first call.
@@ -67,16 +76,23 @@ class Content : public std::enable_shared_from_this<Content> {
   std::string_view type_of(std::string_view name) const;
 
   Content(Kind kind, std::string main, SharedText plain, History history = History::Record);
+  Content(std::vector<SavedForm> saved, SharedText text, History history);
 
  private:
   bool has_text() const { return kind_ == Kind::Text || kind_ == Kind::Html; }
-  bool has_hint() const { return history_ == History::Exclude && kind_ != Kind::Empty; }
+  bool has_hint() const;
   SharedBytes latin1() const;
+  const SavedForm* saved_form(std::string_view name) const;
+  // A plain-text name as a text content offers it; nothing for STRING when the text does not
+  // fit Latin-1.
+  std::optional<Form> text_form(std::string_view name) const;
+  SharedBytes text_bytes(std::string_view name) const;
 
   Kind kind_;
   History history_;
   std::string main_;
   SharedText plain_;  // never null
+  std::vector<SavedForm> saved_;
   // Lazily made forms.
   mutable std::mutex mutex_;
   enum class Latin1 { Unknown, SameBytes, Converted, NotRepresentable };

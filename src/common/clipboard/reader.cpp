@@ -5,15 +5,16 @@
 
 #include "common/clipboard/encodings.h"
 #include "common/clipboard/errors.h"
+#include "common/clipboard/read.h"
 #include "common/clipboard/targets.h"
 
 namespace common::clipboard {
-namespace {
-
 bool lists(const Offered& offered, std::string_view type) {
   if (offered.outcome == Outcome::Absent) return true;  // unlisted: worth asking
   return std::find(offered.types.begin(), offered.types.end(), type) != offered.types.end();
 }
+
+namespace {
 
 std::string too_large(std::size_t seen, std::size_t max_bytes) {
   return "the clipboard content is larger than the read limit of " + std::to_string(max_bytes) +
@@ -54,65 +55,78 @@ void drop_operation_line(Lines& lines) {
 
 }  // namespace
 
-// One read: the ownership it started under, and whether its owner is to be asked at all.
-class Reader::Read {
- public:
-  explicit Read(Reader& reader) : reader_(reader), ownership_(reader.transport_.ownership()) {}
+Reader::Read::Read(Reader& reader) : reader_(reader), ownership_(reader.transport_.ownership()) {}
 
-  Result<Offered> offered() {
-    if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
-    Offered offered = reader_.transport_.offered(reader_.limits_);
-    switch (offered.outcome) {
-      case Outcome::Done:
-      case Outcome::Absent:
-        return offered;
-      case Outcome::Failed:
-        return fail(offered.reason);
-      case Outcome::Stalled:
-        reader_.mark_stalled(ownership_);
-        return fail(stalled(kTargets, false));
-      case Outcome::TooLarge:
-        return fail(too_large(reader_.limits_.max_bytes, reader_.limits_.max_bytes));
+Result<Offered> Reader::Read::offered() {
+  if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
+  Offered offered = reader_.transport_.offered(reader_.limits_);
+  switch (offered.outcome) {
+    case Outcome::Done:
+    case Outcome::Absent:
+      return offered;
+    case Outcome::Failed:
+      return fail(offered.reason);
+    case Outcome::Stalled:
+      reader_.mark_stalled(ownership_);
+      return fail(stalled(kTargets, false));
+    case Outcome::TooLarge:
+      return fail(too_large(reader_.limits_.max_bytes, reader_.limits_.max_bytes));
+  }
+  return fail(offered.reason);
+}
+
+Result<Fetched> Reader::Read::fetch(std::string_view type, std::size_t max_bytes) {
+  if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
+  ReadLimits limits = reader_.limits_;
+  limits.max_bytes = max_bytes;
+  Fetched fetched = reader_.transport_.fetch(type, limits);
+  if (fetched.outcome == Outcome::Stalled) reader_.mark_stalled(ownership_);
+  if (auto failure = failure_of(fetched, type, max_bytes)) return fail(std::move(*failure));
+  return fetched;
+}
+
+Result<Reader::Read::PlainText> Reader::Read::plain_text(const Offered& offered,
+                                                         std::span<const std::string_view> order) {
+  for (std::string_view type : order) {
+    if (!lists(offered, type)) continue;
+    auto fetched = fetch(type);
+    if (!fetched) return fail(fetched.error());
+    if (fetched->outcome != Outcome::Done) continue;
+    const std::size_t sent = fetched->bytes.size();
+    // A form that is no text (damaged UTF-8) leaves the next form to try.
+    if (auto utf8 = plain_text_to_utf8(fetched->type, std::move(fetched->bytes))) {
+      // Converting Latin-1 makes every byte beyond ASCII two: the same size is the same bytes.
+      const bool as_sent = utf8->size() == sent;
+      return PlainText{std::move(*utf8), std::string(type), as_sent};
     }
-    return fail(offered.reason);
   }
+  return fail(std::string(kNoTextError));
+}
 
-  // The bytes of `type`: Done or Absent; every other outcome is an error text.
-  Result<Fetched> fetch(std::string_view type) {
-    if (reader_.is_stalled(ownership_)) return fail(std::string(kStalledOwnerError));
-    Fetched fetched = reader_.transport_.fetch(type, reader_.limits_);
-    if (fetched.outcome == Outcome::Stalled) reader_.mark_stalled(ownership_);
-    if (auto failure = failure_of(fetched, type, reader_.limits_.max_bytes)) {
-      return fail(std::move(*failure));
-    }
-    return fetched;
+namespace {
+
+// The bytes of the first of `types` that is offered and answered; nothing when none is.
+template <class Types>
+Result<std::optional<std::string>> first_of(Reader::Read& read, const Types& types) {
+  auto offered = read.offered();
+  if (!offered) return fail(offered.error());
+  for (std::string_view type : types) {
+    if (!lists(*offered, type)) continue;
+    auto fetched = read.fetch(type);
+    if (!fetched) return fail(fetched.error());
+    if (fetched->outcome == Outcome::Done) return std::optional(std::move(fetched->bytes));
   }
+  return std::optional<std::string>();
+}
 
-  // The bytes of the first of `types` that is offered and answered; nothing when none is.
-  template <class Types>
-  Result<std::optional<std::string>> first_of(const Types& types) {
-    auto offered = this->offered();
-    if (!offered) return fail(offered.error());
-    for (std::string_view type : types) {
-      if (!lists(*offered, type)) continue;
-      auto fetched = fetch(type);
-      if (!fetched) return fail(fetched.error());
-      if (fetched->outcome == Outcome::Done) return std::optional(std::move(fetched->bytes));
-    }
-    return std::optional<std::string>();
-  }
+Result<Lines> uri_lines(Reader::Read& read, std::string_view type) {
+  auto bytes = first_of(read, std::array{type});
+  if (!bytes) return fail(bytes.error());
+  if (!*bytes) return Lines{};
+  return uri_list_lines(**bytes);
+}
 
-  Result<Lines> uri_lines(std::string_view type) {
-    auto bytes = first_of(std::array{type});
-    if (!bytes) return fail(bytes.error());
-    if (!*bytes) return Lines{};
-    return uri_list_lines(**bytes);
-  }
-
- private:
-  Reader& reader_;
-  const std::optional<std::uint64_t> ownership_;
-};
+}  // namespace
 
 Reader::Reader(Transport& transport, ReadLimits limits) : transport_(transport), limits_(limits) {}
 
@@ -122,12 +136,16 @@ void Reader::set_log(ReadLog log) {
 }
 
 void Reader::log(std::string_view what, const std::string& error) {
+  log_line("Clipboard " + std::string(what) + " could not be read: " + error);
+}
+
+void Reader::log_line(const std::string& line) {
   ReadLog log;
   {
     std::lock_guard lock(mutex_);
     log = log_;
   }
-  if (log) log("Clipboard " + std::string(what) + " could not be read: " + error);
+  if (log) log(line);
 }
 
 bool Reader::is_stalled(std::optional<std::uint64_t> ownership) {
@@ -156,17 +174,9 @@ Result<std::string> Reader::read_text() {
   Result<std::string> text = [&]() -> Result<std::string> {
     auto offered = read.offered();
     if (!offered) return fail(offered.error());
-    for (std::string_view type : kPlainTextReadOrder) {
-      if (!lists(*offered, type)) continue;
-      auto fetched = read.fetch(type);
-      if (!fetched) return fail(fetched.error());
-      if (fetched->outcome != Outcome::Done) continue;
-      // A form that is no text (damaged UTF-8) leaves the next form to try.
-      if (auto utf8 = plain_text_to_utf8(fetched->type, std::move(fetched->bytes))) {
-        return std::move(*utf8);
-      }
-    }
-    return fail(std::string(kNoTextError));
+    auto plain = read.plain_text(*offered, kPlainTextReadOrder);
+    if (!plain) return fail(plain.error());
+    return std::move(plain->utf8);
   }();
   // An owner that did not answer in time, sent too much or broke the transfer is worth a line;
   // an empty clipboard is not.
@@ -175,7 +185,8 @@ Result<std::string> Reader::read_text() {
 }
 
 Result<std::optional<std::string>> Reader::read_html() {
-  auto bytes = Read(*this).first_of(std::array{kHtml});
+  Read read(*this);
+  auto bytes = first_of(read, std::array{kHtml});
   if (!bytes) {
     log("HTML", bytes.error());
     return fail(bytes.error());
@@ -186,7 +197,8 @@ Result<std::optional<std::string>> Reader::read_html() {
 
 Result<std::optional<std::vector<std::uint8_t>>> Reader::read_rtf() {
   using Rtf = std::optional<std::vector<std::uint8_t>>;
-  auto bytes = Read(*this).first_of(kRtfReadOrder);
+  Read read(*this);
+  auto bytes = first_of(read, kRtfReadOrder);
   if (!bytes) {
     log("rich text", bytes.error());
     return fail(bytes.error());
@@ -196,13 +208,15 @@ Result<std::optional<std::vector<std::uint8_t>>> Reader::read_rtf() {
 }
 
 Result<std::vector<std::string>> Reader::read_uri_list() {
-  auto lines = Read(*this).uri_lines(kUriList);
+  Read read(*this);
+  auto lines = uri_lines(read, kUriList);
   if (!lines) log("URI list", lines.error());
   return lines;
 }
 
 Result<std::vector<std::string>> Reader::read_gnome_copied_files() {
-  auto lines = Read(*this).uri_lines(kGnomeCopiedFiles);
+  Read read(*this);
+  auto lines = uri_lines(read, kGnomeCopiedFiles);
   if (!lines) {
     log("file list", lines.error());
     return lines;
@@ -213,7 +227,8 @@ Result<std::vector<std::string>> Reader::read_gnome_copied_files() {
 
 Result<std::vector<std::uint8_t>> Reader::read_target(std::string_view type) {
   using Bytes = std::vector<std::uint8_t>;
-  auto fetched = Read(*this).fetch(type);
+  Read read(*this);
+  auto fetched = read.fetch(type);
   if (!fetched) {
     log(type, fetched.error());
     return fail("cannot read " + std::string(type) + " from the clipboard: " + fetched.error());
@@ -222,6 +237,11 @@ Result<std::vector<std::uint8_t>> Reader::read_target(std::string_view type) {
     return fail("cannot read " + std::string(type) + " from the clipboard: " + fetched->reason);
   }
   return Bytes(fetched->bytes.begin(), fetched->bytes.end());
+}
+
+Result<Snapshot> Reader::read_snapshot(const SnapshotLimits& limits) {
+  Reader* const self = this;
+  return clipboard::read_snapshot(std::span(&self, 1), limits, kPlainTextReadOrder);
 }
 
 }  // namespace common::clipboard

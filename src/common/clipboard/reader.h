@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clipboard/snapshot.h"
 #include "common/result.h"
 
 namespace common::clipboard {
@@ -110,9 +111,16 @@ class Reader {
   // The raw bytes of one form; an error text when it is not offered or the transfer failed.
   Result<std::vector<std::uint8_t>> read_target(std::string_view type);
 
- private:
+  // Everything the clipboard holds now, to be put back later, under the rules of snapshot.h;
+  // an error text when the text could not be read (nothing is to be put back then).
+  Result<Snapshot> read_snapshot(const SnapshotLimits& limits = {});
+
+  // One read under this reader's rules, for the clipboard core's own use (read.h).
   class Read;
+
+ private:
   void log(std::string_view what, const std::string& error);
+  void log_line(const std::string& line);
   bool is_stalled(std::optional<std::uint64_t> ownership);
   void mark_stalled(std::optional<std::uint64_t> ownership);
 

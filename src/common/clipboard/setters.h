@@ -1,8 +1,9 @@
 #pragma once
-// The writes a clipboard object offers (text, text with HTML, an image, nothing), each made into
-// a content of the clipboard core and handed whole to the object's set_content: written once
-// for the transports that serve a whole content at a time (Wayland data control, GNOME's
-// remote desktop). `Clipboard` derives from ContentSetters<Clipboard> and befriends it.
+// The writes a clipboard object offers (text, text with HTML, an image, a saved snapshot,
+// nothing), each made into a content of the clipboard core and handed whole to the object's
+// set_content: written once for the transports that serve a whole content at a time (Wayland
+// data control, GNOME's remote desktop). `Clipboard` derives from ContentSetters<Clipboard> and
+// befriends it.
 
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ class ContentSetters {
     auto content = Content::image(image, history);
     if (!content) return content.error();
     return self().set_content(std::move(*content));
+  }
+  // What a snapshot saved (Content::saved), its types in the order it saved them.
+  MaybeError set_snapshot(const Snapshot& snapshot, History history = History::Record) {
+    return self().set_content(Content::saved(snapshot, history));
   }
   // Owns the clipboard with no content, so reads find nothing until another client copies.
   MaybeError clear() { return self().set_content(Content::empty()); }

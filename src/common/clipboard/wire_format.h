@@ -1,6 +1,7 @@
 #pragma once
 // A content as one byte stream, as the keeper program receives it: the source (text, HTML
-// with its plain alternative, PNG), not its converted forms, which the keeper makes on demand.
+// with its plain alternative, PNG, a snapshot's saved forms), not its converted forms, which
+// the keeper makes on demand.
 
 #include <memory>
 #include <string>

@@ -155,7 +155,7 @@ Result<Clipboard*> Clipboard::instance() {
   std::lock_guard lock(mutex);
   if (clipboard != nullptr) return clipboard;
   // Fail early and clearly on a desktop without mutter's interface.
-  if (!remote_desktop_available(deadline_in(kCallTimeout))) {
+  if (!dbus::session_name_has_owner(kRemoteDesktopService, deadline_in(kCallTimeout))) {
     return fail(std::string(kNoRemoteDesktopError));
   }
   clipboard = new Clipboard(std::make_unique<ClipboardImpl>());

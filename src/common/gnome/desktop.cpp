@@ -6,7 +6,7 @@
 
 namespace common::gnome {
 
-Result<std::shared_ptr<wayland::KeyDevice>> RemoteDesktop::make_key_device() {
+Result<std::shared_ptr<wayland::KeyDevice>> RemoteDesktop::make_key_device(std::string_view) {
   auto keyboard = SessionKeyboard::create();
   if (!keyboard) return fail(keyboard.error());
   return std::shared_ptr<wayland::KeyDevice>(std::move(keyboard).value());
@@ -16,12 +16,11 @@ std::optional<std::string> RemoteDesktop::frontmost_application() {
   return linux_desktop::active_application_name();
 }
 
-// A session that is never started puts no keyboard on the seat; mutter refuses a program it
-// does not let in when the session is made.
-MaybeError RemoteDesktop::keys_unavailable() {
+// mutter refuses a program it does not let in when the session is made.
+std::optional<MaybeError> RemoteDesktop::keys_unavailable_without_device() {
   auto session = RemoteDesktopSession::open(RemoteDesktopSession::Use::Unstarted);
-  if (!session) return session.error();
-  return std::nullopt;
+  if (!session) return MaybeError{session.error()};
+  return MaybeError{};
 }
 
 }  // namespace common::gnome

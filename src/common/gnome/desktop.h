@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/gnome/clipboard.h"
 #include "common/result.h"
@@ -16,12 +17,15 @@ namespace common::gnome {
 
 struct RemoteDesktop {
   using Clipboard = gnome::Clipboard;
-  // A remote-desktop session's keyboard.
-  static Result<std::shared_ptr<wayland::KeyDevice>> make_key_device();
+  // A remote-desktop session's keyboard (mutter asks programs for no name).
+  static Result<std::shared_ptr<wayland::KeyDevice>> make_key_device(std::string_view application);
   // The application whose frame is ACTIVE on the accessibility bus.
   static std::optional<std::string> frontmost_application();
-  // Nothing when mutter gives us a remote-desktop session; else why not.
-  static MaybeError keys_unavailable();
+  // mutter names no window's process.
+  static std::optional<int> frontmost_process() { return std::nullopt; }
+  // Nothing inside when mutter gives us a remote-desktop session; else why not. Told by a
+  // session that is never started, so no keyboard appears on the seat.
+  static std::optional<MaybeError> keys_unavailable_without_device();
 };
 
 }  // namespace common::gnome

@@ -1,15 +1,9 @@
 #include "common/gnome/keyboard.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "common/wayland/connection.h"
 
 namespace common::gnome {
 namespace {
-
-// Evdev numbering (what mutter takes) is the xkb keycode minus 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
 
 Result<std::shared_ptr<wayland::Keymap>> seat_keymap() {
   auto connection = wayland::Connection::open();
@@ -31,21 +25,16 @@ Result<std::unique_ptr<SessionKeyboard>> SessionKeyboard::create() {
 }
 
 SessionKeyboard::~SessionKeyboard() {
-  while (!down_.empty() && send_key(down_.back(), false)) {
-  }
+  if (session_) release_held_keys();
 }
 
 bool SessionKeyboard::send_key(xkb_keycode_t keycode, bool down) {
-  if (keycode < kEvdevOffset || failed_) return false;
-  if (session_->notify_keycode(keycode - kEvdevOffset, down)) {
+  if (keycode < wayland::kEvdevOffset || failed_) return false;
+  if (session_->notify_keycode(keycode - wayland::kEvdevOffset, down)) {
     failed_ = true;  // mutter ended the session or went away: a new one is needed
     return false;
   }
-  if (down) {
-    down_.push_back(keycode);
-  } else if (auto held = std::find(down_.rbegin(), down_.rend(), keycode); held != down_.rend()) {
-    down_.erase(std::next(held).base());
-  }
+  note_key(keycode, down);
   return true;
 }
 

@@ -4,7 +4,6 @@
 // the modifier state of the keys itself.
 
 #include <memory>
-#include <vector>
 
 #include "common/gnome/remote_desktop.h"
 #include "common/result.h"
@@ -26,9 +25,9 @@ class SessionKeyboard final : public wayland::KeyDevice {
   // mutter picks the layout (GNOME's input source) and tells no client which it is: keys are
   // looked up in the keymap's first layout.
   xkb_layout_index_t current_layout() const override { return 0; }
-  bool send_key(xkb_keycode_t keycode, bool down) override;
+  bool switches_layouts() const override { return false; }
   bool lock_layout(xkb_layout_index_t layout) override { return layout == current_layout(); }
-  bool can_lock_layout() const override { return false; }
+  bool send_key(xkb_keycode_t keycode, bool down) override;
   // Each key call returns once mutter has taken the event.
   bool sync() override;
   bool alive() const override;
@@ -38,7 +37,6 @@ class SessionKeyboard final : public wayland::KeyDevice {
 
   std::unique_ptr<RemoteDesktopSession> session_;
   std::shared_ptr<wayland::Keymap> keymap_;
-  std::vector<xkb_keycode_t> down_;
   bool failed_ = false;
 };
 

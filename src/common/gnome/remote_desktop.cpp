@@ -54,13 +54,6 @@ std::optional<SessionEvent> parse_event(const dbus::Message& signal) {
 
 }  // namespace
 
-bool remote_desktop_available(Deadline deadline) {
-  auto connection = dbus::Connection::open_session(deadline);
-  if (!connection) return false;
-  auto owned = (*connection)->name_has_owner(kRemoteDesktopService, deadline);
-  return owned && *owned;
-}
-
 RemoteDesktopSession::RemoteDesktopSession(std::unique_ptr<dbus::Connection> connection,
                                            std::string path, std::string mutter)
     : connection_(std::move(connection)), path_(std::move(path)), mutter_(std::move(mutter)) {}

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/linux/backend_choice.h"
 #include "common/linux/dbus.h"
 #include "common/result.h"
 #include "common/unique_fd.h"
@@ -25,7 +26,7 @@ namespace common::gnome {
 using dbus::Deadline;
 using dbus::deadline_in;
 
-inline constexpr std::string_view kRemoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
+inline constexpr std::string_view kRemoteDesktopService = linux_desktop::kMutterRemoteDesktop;
 // Why keys and the clipboard cannot work on a Wayland desktop that has neither the compositor
 // protocols nor mutter's interface; the names tell an administrator what is missing.
 inline constexpr std::string_view kNoRemoteDesktopError =
@@ -48,10 +49,6 @@ struct SelectionTransfer {
 // Mutter ended the session.
 struct SessionClosed {};
 using SessionEvent = std::variant<SelectionOwnerChanged, SelectionTransfer, SessionClosed>;
-
-// Whether org.gnome.Mutter.RemoteDesktop has an owner on the session bus; false also when there
-// is no session bus.
-bool remote_desktop_available(Deadline deadline);
 
 class RemoteDesktopSession {
  public:

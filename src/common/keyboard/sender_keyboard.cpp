@@ -103,7 +103,8 @@ MaybeError SenderKeyboard::press_copy_key() {
   const Key c{CharacterKey{U'c'}};
   const std::uint32_t layout_before = sender_->current_layout();
   auto chord = sender_->chord_for(c, layout_before, held_);
-  return press_chord(c, chord ? *chord : KeyChord{{kXkbKeycodeC}, std::nullopt}, layout_before);
+  return press_chord(c, chord ? *chord : KeyChord{{sender_->c_key_position()}, std::nullopt},
+                     layout_before);
 }
 
 void SenderKeyboard::release_keycodes(const std::vector<Keycode>& keycodes) {

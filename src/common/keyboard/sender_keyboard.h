@@ -51,6 +51,9 @@ class KeySender {
   // Modifier keys held right now, as kFlag* bits; 0 where the system does not tell.
   virtual std::uint64_t held_modifiers() { return 0; }
   virtual bool paste_shortcut_reads_primary() { return false; }
+  // The key at the C key's position on an ANSI keyboard, for the copy shortcut in a layout where
+  // no key types "c" (xkb numbering by default).
+  virtual Keycode c_key_position() { return kXkbKeycodeC; }
 };
 
 class SenderKeyboard final : public Keyboard {

@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,27 @@ BackendChoice decide() {
   return {LinuxBackend::X11, name + " does not answer (" + std::strerror(errno) + "); " + x_part};
 }
 
+bool announces(const std::vector<std::string>& globals, std::string_view interface) {
+  return std::find(globals.begin(), globals.end(), interface) != globals.end();
+}
+
 }  // namespace
+
+WaylandRoute wayland_route(const std::vector<std::string>& globals,
+                           const std::function<bool()>& mutter_on_bus) {
+  if (announces(globals, "zwp_virtual_keyboard_manager_v1")) return WaylandRoute::VirtualKeyboard;
+  if (announces(globals, "org_kde_kwin_fake_input")) return WaylandRoute::KdeFakeInput;
+  // Every KWin announces interfaces of its own to every client.
+  const bool kwin = std::any_of(globals.begin(), globals.end(), [](const std::string& global) {
+    return global.starts_with("org_kde_kwin_");
+  });
+  if (kwin) return WaylandRoute::KdePortal;
+  // A compositor with data control serves the clipboard itself, whatever else is on the bus.
+  const bool data_control = announces(globals, "ext_data_control_manager_v1") ||
+                            announces(globals, "zwlr_data_control_manager_v1");
+  if (!data_control && mutter_on_bus()) return WaylandRoute::GnomeRemoteDesktop;
+  return WaylandRoute::NoRoute;
+}
 
 const BackendChoice& choose_linux_backend() {
   static const BackendChoice choice = decide();
@@ -42,10 +63,26 @@ bool has_x_display() {
   return x_display != nullptr && *x_display != '\0';
 }
 
+std::string describe(WaylandRoute route) {
+  switch (route) {
+    case WaylandRoute::VirtualKeyboard:
+      return "virtual keyboard";
+    case WaylandRoute::KdeFakeInput:
+      return "KDE fake input";
+    case WaylandRoute::KdePortal:
+      return "KDE, keys through the RemoteDesktop portal";
+    case WaylandRoute::GnomeRemoteDesktop:
+      return "GNOME remote desktop";
+    case WaylandRoute::NoRoute:
+      break;
+  }
+  return {};
+}
+
 std::string describe(const BackendChoice& choice, WaylandRoute route) {
   if (choice.backend == LinuxBackend::X11) return "X11 (" + choice.reason + ")";
-  const char* named = route == WaylandRoute::GnomeRemoteDesktop ? "GNOME remote desktop; " : "";
-  return std::string("Wayland (") + named + choice.reason + ")";
+  const std::string named = describe(route);
+  return "Wayland (" + (named.empty() ? "" : named + "; ") + choice.reason + ")";
 }
 
 }  // namespace common::linux_desktop

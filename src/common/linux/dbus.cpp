@@ -659,6 +659,13 @@ Result<bool> Connection::name_has_owner(std::string_view name, Deadline deadline
   return reply->arguments().boolean();
 }
 
+bool session_name_has_owner(std::string_view name, Deadline deadline) {
+  auto connection = Connection::open_session(deadline);
+  if (!connection) return false;
+  auto owned = (*connection)->name_has_owner(name, deadline);
+  return owned && *owned;
+}
+
 Result<Value> Connection::get_property(std::string_view destination, std::string_view path,
                                        std::string_view interface, std::string_view name,
                                        Deadline deadline) {

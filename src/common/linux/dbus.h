@@ -217,6 +217,10 @@ class Connection {
   std::deque<Message> set_aside_;
 };
 
+// Whether `name` has an owner on the session bus now, through a connection of its own; false also
+// when there is no session bus. Starts nothing.
+bool session_name_has_owner(std::string_view name, Deadline deadline);
+
 // The xdg-desktop-portal request pattern: a method that takes options with "handle_token"
 // answers a Request object at once, and the outcome comes later as its Response signal.
 

@@ -35,18 +35,23 @@ std::string owner_token_type(std::uint64_t token) {
 
 Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token) {
   Offer offer;
+  const bool saved = content->kind() == cb::Content::Kind::Saved;
   for (const cb::Form& form : content->forms()) {
     offer.mime_types.emplace_back(form.name);
     // Wayland clients also ask for plain text by its bare MIME type.
-    if (form.name == cb::kTextPlainUtf8) offer.mime_types.emplace_back(cb::kTextPlain);
+    if (!saved && form.name == cb::kTextPlainUtf8) offer.mime_types.emplace_back(cb::kTextPlain);
   }
-  // Native clients take the first text type they know; the MIME forms go first.
-  std::stable_partition(
-      offer.mime_types.begin(), offer.mime_types.end(),
-      [](const std::string& type) { return type.find('/') != std::string::npos; });
+  // Native clients take the first text type they know; the MIME forms go first. A saved content
+  // keeps the order its owner gave.
+  if (!saved) {
+    std::stable_partition(
+        offer.mime_types.begin(), offer.mime_types.end(),
+        [](const std::string& type) { return type.find('/') != std::string::npos; });
+  }
   offer.mime_types.push_back(owner_token_type(token));
   offer.bytes_for = [content](const std::string& mime_type) -> std::shared_ptr<const std::string> {
-    return content->bytes(mime_type == cb::kTextPlain ? cb::kTextPlainUtf8 : mime_type);
+    if (auto bytes = content->bytes(mime_type)) return bytes;
+    return mime_type == cb::kTextPlain ? content->bytes(cb::kTextPlainUtf8) : nullptr;
   };
   return offer;
 }

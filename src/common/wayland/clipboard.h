@@ -29,8 +29,8 @@ std::string owner_token_type(std::uint64_t token);
 std::uint64_t new_owner_token();
 
 struct Offer;
-// What a content is offered as on Wayland: its forms as MIME types (text also as text/plain),
-// the MIME forms first, then the owner token.
+// What a content is offered as on Wayland: its forms as MIME types (our text also as
+// text/plain), the MIME forms first (a saved content: in its saved order), then the owner token.
 Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t token);
 
 class ClipboardImpl;

@@ -273,8 +273,10 @@ clipboard::Fetched SelectionReader::read(std::string_view mime_type,
   if (std::find(offered->begin(), offered->end(), type) == offered->end()) {
     return {Outcome::Absent, {}, {}, "the clipboard does not offer " + type, false, 0};
   }
+  // Only our end is non-blocking: the owner gets a blocking one, as every reader's, since some
+  // owners write all their bytes in one call (Qt does) and would lose what did not fit.
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     return {Outcome::Failed,
             {},
             {},
@@ -284,6 +286,7 @@ clipboard::Fetched SelectionReader::read(std::string_view mime_type,
   }
   const UniqueFd read_end(pipe_fds[0]);
   UniqueFd write_end(pipe_fds[1]);
+  fcntl(read_end.get(), F_SETFL, fcntl(read_end.get(), F_GETFL) | O_NONBLOCK);
   fcntl(read_end.get(), F_SETPIPE_SZ, kPipeBytes);
   // The request carries a duplicate of the write end; ours must close so the end of the
   // owner's writing shows as end of file.

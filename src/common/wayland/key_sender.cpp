@@ -68,9 +68,8 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
 bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
   return std::any_of(held.begin(), held.end(), [](const HeldKey& key) {
     const auto* named = std::get_if<NamedKey>(&key.key);
-    return named != nullptr &&
-           (*named == NamedKey::Control || *named == NamedKey::Option ||
-            *named == NamedKey::Command || *named == NamedKey::ShortcutModifier);
+    return named != nullptr && (*named == NamedKey::Control || *named == NamedKey::Command ||
+                                *named == NamedKey::Option || *named == NamedKey::ShortcutModifier);
   });
 }
 
@@ -135,17 +134,16 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
   if (!stroke) return fail(not_in_layout(name));
   KeyChord chord;
   chord.layout = stroke->layout;
-  if (!keyboard_->can_lock_layout()) {
-    // The desktop reads the key in a layout it does not name. A shortcut is still the same key
-    // in every layout (applications match shortcuts by key position); a character is not, and
-    // the wrong one must never be typed.
-    const bool shortcut = holds_shortcut_modifier(held);
-    if (xkb_keymap_num_layouts(keymap.keymap()) > 1 && !shortcut) {
+  if (!keyboard_->switches_layouts()) {
+    // The desktop types the key in whichever of its layouts is active, and tells no client
+    // which. A shortcut is the same key in every layout (Control+V on a Cyrillic layout is the
+    // V key, and toolkits match it so); a character alone is not, and the wrong one must never
+    // be typed.
+    if (xkb_keymap_num_layouts(keymap.keymap()) > 1 && !holds_shortcut_modifier(held)) {
       return fail("simulating input failed: (" + name +
                   " cannot be typed: the desktop does not tell which of its keyboard layouts is "
                   "active)");
     }
-    if (stroke->layout != layout && !shortcut) return fail(not_in_layout(name));
     chord.layout = std::nullopt;
   }
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {

@@ -1,6 +1,7 @@
 #pragma once
-// Key events on a Wayland desktop's keyboard device (the compositor's virtual keyboard, GNOME's
-// remote-desktop keyboard): where keys live in the user's keymap, and one key event at a time,
+// Key events on a keyboard device of ours (key_device.h: a virtual keyboard, KWin's fake input,
+// the RemoteDesktop portal, GNOME's remote desktop): where keys live in the user's keymap, what
+// a device that cannot switch layouts may type, and one key event at a time,
 // modifier keys included. The bookkeeping of held keys is SenderKeyboard's.
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/wayland/connection.h"
+#include "common/wayland/plasma_windows.h"
 
 namespace common::wayland {
 namespace {
@@ -70,10 +71,13 @@ Result<std::vector<Toplevel>> list_toplevels() {
   const std::unique_ptr<Connection> connection = std::move(*opened);
   auto* manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
       connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
+  if (manager == nullptr && connection->has_global(kPlasmaWindowManagement)) {
+    return list_plasma_windows(*connection);
+  }
   if (manager == nullptr) {
     return fail(
         "this Wayland desktop does not list its windows to applications "
-        "(zwlr_foreign_toplevel_manager_v1)");
+        "(zwlr_foreign_toplevel_manager_v1 or org_kde_plasma_window_management)");
   }
   Listing listing;
   zwlr_foreign_toplevel_manager_v1_add_listener(manager, &kManagerListener, &listing);
@@ -94,13 +98,19 @@ Result<std::vector<Toplevel>> list_toplevels() {
   return toplevels;
 }
 
-std::optional<std::string> activated_app_id() {
+std::optional<Toplevel> activated_toplevel() {
   auto toplevels = list_toplevels();
   if (!toplevels) return std::nullopt;
   for (const Toplevel& toplevel : *toplevels) {
-    if (toplevel.activated) return toplevel.app_id;
+    if (toplevel.activated) return toplevel;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> activated_app_id() {
+  auto toplevel = activated_toplevel();
+  if (!toplevel) return std::nullopt;
+  return toplevel->app_id;
 }
 
 }  // namespace common::wayland

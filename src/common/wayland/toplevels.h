@@ -1,7 +1,8 @@
 #pragma once
-// The toplevel windows the compositor lists (zwlr_foreign_toplevel_manager_v1). Wayland has
-// no active-window property and no window pids: the window with the "activated" state is the
-// frontmost one, named by its app_id.
+// The toplevel windows the compositor lists (zwlr_foreign_toplevel_manager_v1 on wlroots
+// compositors, org_kde_plasma_window_management on KWin). Wayland has no active-window
+// property: the window with the "activated" state is the frontmost one, named by its app_id.
+// Only KWin's list names each window's process.
 
 #include <optional>
 #include <string>
@@ -15,11 +16,16 @@ struct Toplevel {
   std::string app_id;
   std::string title;
   bool activated = false;
+  // The window's process; 0 where the compositor does not name it.
+  int pid = 0;
 };
 
 // Every toplevel, through a short-lived connection of its own; an error when the compositor
 // offers no toplevel list or does not answer.
 Result<std::vector<Toplevel>> list_toplevels();
+
+// The activated toplevel; nothing when none is activated or it cannot be known.
+std::optional<Toplevel> activated_toplevel();
 
 // The app_id of the activated toplevel; nothing when none is activated or it cannot be known.
 std::optional<std::string> activated_app_id();

@@ -5,16 +5,12 @@
 #include <wayland-client.h>
 #include <wayland-protocols/virtual-keyboard-unstable-v1-client.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "common/unique_fd.h"
 
 namespace common::wayland {
 namespace {
-
-// Evdev numbering (what the protocol carries) is the xkb keycode minus 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
 
 std::uint32_t now_ms() {
   timespec now{};
@@ -75,9 +71,7 @@ Result<std::unique_ptr<VirtualKeyboard>> VirtualKeyboard::create() {
 
 VirtualKeyboard::~VirtualKeyboard() {
   if (keyboard_ != nullptr) {
-    while (!down_.empty()) {
-      if (!send_key(down_.back(), false)) break;
-    }
+    release_held_keys();
     zwp_virtual_keyboard_v1_destroy(keyboard_);
   }
   if (manager_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
@@ -94,11 +88,7 @@ bool VirtualKeyboard::send_key(xkb_keycode_t keycode, bool down) {
       keyboard_, now_ms(), keycode - kEvdevOffset,
       down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
   xkb_state_update_key(state_, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-  if (down) {
-    down_.push_back(keycode);
-  } else if (auto held = std::find(down_.rbegin(), down_.rend(), keycode); held != down_.rend()) {
-    down_.erase(std::next(held).base());
-  }
+  note_key(keycode, down);
   return send_modifiers();
 }
 

@@ -31,14 +31,13 @@ class VirtualKeyboard final : public KeyDevice {
 
   const Keymap& keymap() const override { return *keymap_; }
   xkb_layout_index_t current_layout() const override;
+  bool switches_layouts() const override { return true; }
   Connection& connection() { return *connection_; }
 
-  // One key event (an xkb keycode), followed by the resulting modifier state. False when the
-  // connection broke.
+  // One key event, followed by the resulting modifier state. False when the connection broke.
   bool send_key(xkb_keycode_t keycode, bool down) override;
-  // Makes `layout` the locked layout (sent as the modifiers' group) for the following keys.
+  // The layout travels as the modifiers' group.
   bool lock_layout(xkb_layout_index_t layout) override;
-  // Waits until the compositor has handled every event sent so far.
   bool sync() override;
   // False once the connection broke (the compositor went away or refused us).
   bool alive() const override;
@@ -52,7 +51,6 @@ class VirtualKeyboard final : public KeyDevice {
   zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   xkb_state* state_ = nullptr;
-  std::vector<xkb_keycode_t> down_;
 };
 
 }  // namespace common::wayland

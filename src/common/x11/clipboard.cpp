@@ -491,6 +491,11 @@ MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History histo
   return impl_->own(std::move(content).value());
 }
 
+MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot,
+                                   clipboard::History history) {
+  return impl_->own(Content::saved(snapshot, history));
+}
+
 MaybeError Clipboard::clear() {
   return impl_->own(Content::empty());
 }

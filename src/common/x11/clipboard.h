@@ -56,6 +56,10 @@ class Clipboard {
   // Encoded once as PNG and offered as image/png. Fails on inconsistent dimensions.
   MaybeError set_image(const RgbaImage& image,
                        clipboard::History history = clipboard::History::Record);
+  // What a snapshot saved (clipboard::Content::saved): its types in the order it saved them,
+  // the saved ones byte for byte under the labels they came with.
+  MaybeError set_snapshot(const clipboard::Snapshot& snapshot,
+                          clipboard::History history = clipboard::History::Record);
   // Owns the selection with no content: a requestor sees only TARGETS (and TIMESTAMP,
   // MULTIPLE) and every read of ours finds nothing until another program takes the selection.
   MaybeError clear();

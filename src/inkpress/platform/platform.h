@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/clipboard/snapshot.h"
 #include "common/clock.h"
 #include "common/keyboard/keyboard.h"
 #include "common/large_memory.h"
@@ -31,6 +32,7 @@ using common::NamedKey;
 
 using common::RgbaImage;
 using common::SharedText;
+using common::clipboard::Snapshot;
 
 // How one clipboard write presents itself to the rest of the desktop.
 struct WriteOptions {
@@ -46,6 +48,11 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // The plain-text form as UTF-8, or an error text when there is none or it cannot be read.
   virtual Result<std::string> get_text() = 0;
+  // Everything the clipboard holds now, by the rules of common/clipboard/snapshot.h (every type
+  // within its limits, the plain text at least); an error text when its text cannot be read.
+  virtual Result<Snapshot> get_snapshot() = 0;
+  // Puts a snapshot back as the whole content: every saved type, byte for byte.
+  virtual MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) = 0;
   // The text is shared, not copied: a paste's text of many megabytes stays one buffer from
   // the request to the clipboard and the record of what to restore.
   virtual MaybeError set_text(SharedText text, WriteOptions options) = 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clipboard/snapshot.h"
 #include "common/clock.h"
 #include "common/keyboard/keyboard.h"
 
@@ -119,6 +120,12 @@ class Pasteboard {
   virtual std::optional<PropertyList> file_name_list() = 0;
   virtual void clear_contents() = 0;
   virtual void set_string(std::string_view text) = 0;
+  // Everything on the pasteboard now, by the rules of common/clipboard/snapshot.h (every type
+  // within its limits, the plain text at least); nothing when it holds nothing or its text
+  // cannot be read.
+  virtual std::optional<common::clipboard::Snapshot> save_contents() = 0;
+  // Makes a saved snapshot the whole content again, every saved type byte for byte.
+  virtual void restore_contents(const common::clipboard::Snapshot& snapshot) = 0;
   // Parses a URL string the way the system's URL type does.
   virtual ParsedUrl parse_url(std::string_view url) = 0;
 };

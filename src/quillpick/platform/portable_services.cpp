@@ -1,9 +1,5 @@
 #include "quillpick/platform/portable_services.h"
 
-#include <sys/time.h>
-#include <syslog.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -42,16 +38,6 @@ class ThreadSemaphore final : public Semaphore {
   std::int64_t count_ = 0;
 };
 
-// Writes all of `text` with as few write(2) calls as the descriptor allows, so that a line is
-// not split between writers; errors (a closed stderr) are ignored.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<Semaphore> ThreadWorkQueue::make_semaphore() {
@@ -69,7 +55,11 @@ std::string decorateLogLine(double epoch_seconds, long pid, std::string_view lin
   if (millis > 999) millis = 999;
   if (millis < 0) millis = 0;
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &seconds);  // the C runtime's reentrant form, arguments swapped
+#else
   localtime_r(&seconds, &local);
+#endif
   char prefix[96];
   const int n =
       std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d.%03d quillpick[%ld] ",
@@ -78,15 +68,6 @@ std::string decorateLogLine(double epoch_seconds, long pid, std::string_view lin
   std::string out(prefix, n > 0 ? static_cast<std::size_t>(n) : 0);
   out.append(line);
   return out;
-}
-
-void ProcessSystemLog::log(std::string_view line) {
-  const std::string text(line);
-  ::syslog(LOG_NOTICE, "%s", text.c_str());
-  std::string decorated =
-      decorateLogLine(common::SystemClock().now_seconds(), static_cast<long>(::getpid()), line);
-  decorated += '\n';
-  writeAll(STDERR_FILENO, decorated);
 }
 
 std::optional<std::string> PortableRichText::rtf_to_html(const std::vector<std::uint8_t>& rtf) {

@@ -1,6 +1,7 @@
 #pragma once
-// Services that every backend can share because they need nothing beyond POSIX and the C++
-// library: a thread-backed work queue, the process log and the RTF converter.
+// Services that every backend can share because they need nothing beyond the C++ library and
+// the process's standard streams: a thread-backed work queue, the process log (system_log.cpp
+// on POSIX systems, system_log_win32.cpp on Windows) and the RTF converter.
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,8 @@ class ThreadWorkQueue final : public WorkQueue {
 };
 
 // "[quillpick] ..." lines behind a local date, time and "quillpick[pid]" on standard error, and
-// the same line to syslog(3). The line is always passed as data, never as a format.
+// the same line to syslog(3) (on Windows: to the debugger output). The line is always passed as
+// data, never as a format.
 class ProcessSystemLog final : public SystemLog {
  public:
   void log(std::string_view line) override;
@@ -52,6 +54,8 @@ class EmptyPasteboard : public Pasteboard {
   std::optional<PropertyList> file_name_list() override { return std::nullopt; }
   void clear_contents() override {}
   void set_string(std::string_view) override {}
+  std::optional<common::clipboard::Snapshot> save_contents() override { return std::nullopt; }
+  void restore_contents(const common::clipboard::Snapshot&) override {}
   ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
 };
 

@@ -2,7 +2,8 @@
 # On GNOME's compositor (headless mutter), inkpress types and pastes through mutter's remote
 # desktop: text into a native GTK window, HTML beside its plain alternative, a PNG whose pixels
 # are the source's; Control+A; the earlier clipboard text back about 900 ms later unless another
-# program copied meanwhile; everything it offered still pasteable after it exits; GNOME Terminal
+# program copied meanwhile, or at once when its input ends first; everything it offered, or
+# put back, still pasteable after it exits; GNOME Terminal
 # (VTE) pasted with its own chord; a character on a shift level typed. The clipboard is read by
 # the GTK window under test.
 set -euo pipefail
@@ -15,27 +16,32 @@ inkpress_start
 
 inkpress_request '{"type":"test_accessibility"}'
 expect_success
-head -n1 "$INKPRESS_LOG" | grep -q 'display backend: Wayland (GNOME remote desktop; WAYLAND_DISPLAY=.* answers)' ||
-  e2e_fail "the first log line does not name the route: $(head -n1 "$INKPRESS_LOG")"
+expect_route_line "$INKPRESS_LOG"
 
-# HTML beside the plain text; the clipboard held no text before, so no restore follows.
+# HTML beside the plain text; the clipboard held nothing before, so no restore follows, and
+# the paste stays whole after the exit, served by the keeper (mutter alone would keep only its
+# plain text).
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"bold","html":"<b>bold</b>"}]}'
 expect_success
 e2e_wait_until "the HTML paste's plain text in the window" e2e_file_equals "$dump" "abbold"
+inkpress_stop
 targets=$(clipboard_targets)
 for type in text/html 'text/plain;charset=utf-8' text/plain UTF8_STRING; do
-  grep -qxF "$type" <<<"$targets" || e2e_fail "$type not offered: $targets"
+  grep -qxF "$type" <<<"$targets" || e2e_fail "$type not offered after the exit: $targets"
 done
 html=$(read_type text/html)
-[[ "$html" == *"<b>bold</b>"* ]] || e2e_fail "unexpected HTML: $html"
+[[ "$html" == *"<b>bold</b>"* ]] || e2e_fail "the HTML did not outlive inkpress: $html"
 clipboard_is "bold" || e2e_fail "plain alternative missing: $(clipboard_text)"
+press_with_inkpress v '["ctrl"]'
+e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "abboldbold"
+inkpress_start
 
 # Plain text with characters that need care, then the deferred restore of the earlier text.
 set_clipboard_elsewhere "earlier"
 text='é ✓ "q" \ <tag>'
 inkpress_request "{\"type\":\"execute\",\"actions\":[{\"type\":\"paste_text\",\"text\":$(json_string "$text")}]}"
 expect_success
-e2e_wait_until "the pasted text in the window" e2e_file_equals "$dump" "abbold$text"
+e2e_wait_until "the pasted text in the window" e2e_file_equals "$dump" "abboldbold$text"
 e2e_wait_until "the earlier clipboard text to come back" clipboard_is "earlier"
 restored_after=$(seconds_between "$(log_time_of "paste_text: completed successfully")" \
   "$(log_time_of "Deferred clipboard restore completed")")
@@ -62,6 +68,11 @@ inkpress_request '{"type":"execute","actions":[{"type":"key_press","key":"!","wa
 expect_success
 e2e_wait_until "the typed character" e2e_file_equals "$dump" "all new!"
 
+# The paste over the whole text puts the earlier text back first: a restore still pending would
+# stand for the pastes that follow too, and bring that text back instead of the PNG.
+e2e_wait_until "the earlier text back after the paste over the whole text" \
+  clipboard_is "copied by someone else"
+
 # A PNG, pixel for pixel; an image paste schedules no restore.
 source_png="$e2e_temp_dir/source.png"
 write_test_png "$source_png"
@@ -71,17 +82,17 @@ clipboard_targets | grep -qx 'image/png' || e2e_fail "image/png not offered: $(c
 read_type image/png >"$e2e_temp_dir/pasted.png"
 same_pixels "$source_png" "$e2e_temp_dir/pasted.png" || e2e_fail "the PNG's pixels differ"
 
-# The input ends before the restore is due: the HTML paste stays whole, served by the keeper
-# (mutter alone would keep only its plain text).
+# The input ends before the restore is due: the earlier clipboard, the PNG, comes back before
+# the exit, byte for byte, and stays pasteable, served by the keeper's own session.
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"last words","html":"<i>last words</i>","wait_before_ms":0}]}'
 expect_success
+e2e_wait_until "the last paste in the window" e2e_file_equals "$dump" "all new!last words"
 inkpress_stop
-e2e_wait_until "the pasted text to stay after inkpress exited" clipboard_is "last words"
-html=$(read_type text/html)
-[[ "$html" == *"<i>last words</i>"* ]] || e2e_fail "the HTML did not outlive inkpress: $html"
-before=$(cat "$dump")
-press_with_inkpress v '["ctrl"]'
-e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last words"
+log_has "Restoring the clipboard now: the process is about to exit" || e2e_fail "no restore at exit"
+clipboard_targets | grep -qx 'image/png' || e2e_fail "no image after the exit: $(clipboard_targets)"
+read_type image/png >"$e2e_temp_dir/after-exit.png"
+cmp -s "$e2e_temp_dir/pasted.png" "$e2e_temp_dir/after-exit.png" ||
+  e2e_fail "the PNG served after the exit is not the one on the clipboard before"
 
 # GNOME Terminal (VTE) pastes with Control+Shift+V: Control+V would reach the program as ^V.
 # Its server is started by the session bus, which passes it the locale it insists on.

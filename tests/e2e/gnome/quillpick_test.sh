@@ -17,8 +17,7 @@ get_selection() {
 answer=$("$quillpick_bin" check-accessibility 2>"$log")
 [[ "$answer" == '{"success":true,"granted":true}' ]] ||
   e2e_fail "mutter's remote desktop takes keys, yet: $answer (log: $(cat "$log"))"
-grep -q "display backend: Wayland (GNOME remote desktop; " "$log" ||
-  e2e_fail "the first log line does not name the route: $(cat "$log")"
+expect_route_line "$log"
 
 # Accessibility route: the exact text, the clipboard untouched.
 gnome_start_window --title "a11y" --text "pick  these words out" --select 6:17

@@ -24,8 +24,7 @@ inkpress_start
 inkpress_request '{"type":"test_accessibility"}'
 [[ "$INKPRESS_ANSWER" == "{\"type\":\"done\",\"success\":false,\"error\":\"Accessibility not granted: $refusal\"}" ]] ||
   e2e_fail "test_accessibility: $INKPRESS_ANSWER"
-head -n1 "$INKPRESS_LOG" | grep -q 'display backend: Wayland (GNOME remote desktop; ' ||
-  e2e_fail "the first log line does not name the route: $(head -n1 "$INKPRESS_LOG")"
+expect_route_line "$INKPRESS_LOG"
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"nowhere"}]}'
 [[ "$INKPRESS_ANSWER" == *"\"success\":false"*"$refusal"* ]] || e2e_fail "paste: $INKPRESS_ANSWER"
 inkpress_request '{"type":"execute","actions":[{"type":"key_press","key":"enter"}]}'

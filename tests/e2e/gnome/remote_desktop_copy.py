@@ -1,9 +1,11 @@
 """Copies a text on GNOME as a remote-desktop client of its own would (GNOME's wl-copy, which
 mutter does not take): a session of mutter's org.gnome.Mutter.RemoteDesktop owns the clipboard
-with the text as text/plain;charset=utf-8 and serves it until another client takes the
-clipboard. Prints "ready" once it owns it. Written on GLib's D-Bus, nothing of ours.
+with the text as text/plain;charset=utf-8 (or a file's bytes as the MIME type given) and serves
+it until another client takes the clipboard. Prints "ready" once it owns it. Written on GLib's
+D-Bus, nothing of ours.
 
     python3 remote_desktop_copy.py TEXT
+    python3 remote_desktop_copy.py --type MIME-TYPE FILE
 """
 import os
 import sys
@@ -12,9 +14,13 @@ from gi.repository import Gio, GLib
 
 NAME = "org.gnome.Mutter.RemoteDesktop"
 SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
-TYPES = ["text/plain;charset=utf-8", "text/plain"]
-
-text = sys.argv[1].encode()
+if sys.argv[1] == "--type":
+    TYPES = [sys.argv[2]]
+    with open(sys.argv[3], "rb") as source:
+        text = source.read()
+else:
+    TYPES = ["text/plain;charset=utf-8", "text/plain"]
+    text = sys.argv[1].encode()
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
 loop = GLib.MainLoop()
 

@@ -29,10 +29,11 @@ def log_time(line, day):
     return moment.timestamp()
 
 
-def measure_inkpress(texts, runs, set_clipboard):
-    """Seconds from writing a paste_text request (wait_before_ms 0) to the paste key-down,
-    beyond the fixed pauses: RUNS[label] samples per text. set_clipboard(text) puts the user's
-    earlier text on the clipboard before each sample, so every paste also has to restore."""
+def measure_inkpress(texts, runs, set_clipboard, wait_before_ms=0, earlier=None):
+    """Seconds from writing a paste_text request to the paste key-down, beyond the fixed pauses
+    (the request's wait_before_ms among them): RUNS[label] samples per text. Before each sample
+    set_clipboard(earlier) puts the user's earlier content on the clipboard (by default a
+    text), so every paste also has to save it and restore it."""
     log_path = tempfile.mktemp(prefix="inkpress-log.")
     with open(log_path, "w") as log:
         process = subprocess.Popen([os.path.join(BIN, "inkpress")], stdin=subprocess.PIPE,
@@ -41,9 +42,9 @@ def measure_inkpress(texts, runs, set_clipboard):
     for label, text in texts.items():
         samples = []
         for _ in range(runs[label]):
-            set_clipboard("the user's earlier text")
-            request = ('{"type":"execute","actions":[{"type":"paste_text","wait_before_ms":0,'
-                       '"text":"%s"}]}\n' % text).encode()
+            set_clipboard("the user's earlier text" if earlier is None else earlier)
+            request = ('{"type":"execute","actions":[{"type":"paste_text","wait_before_ms":%d,'
+                       '"text":"%s"}]}\n' % (wait_before_ms, text)).encode()
             lines_before = open(log_path).read().count(PRESSING_V)
             start = time.time()
             process.stdin.write(request)
@@ -53,13 +54,52 @@ def measure_inkpress(texts, runs, set_clipboard):
             lines = [l for l in open(log_path) if PRESSING_V in l]
             pressed = log_time(lines[lines_before],
                                datetime.datetime.now(datetime.timezone.utc).date())
-            samples.append(pressed - start - INKPRESS_FIXED_BEFORE_LOG)
+            samples.append(pressed - start - INKPRESS_FIXED_BEFORE_LOG - wait_before_ms / 1000)
             time.sleep(1.2)  # let the deferred restore finish before the next sample
         results[label] = samples
     process.stdin.close()
     process.wait()
     os.unlink(log_path)
     return results
+
+
+# The earlier clipboard of the snapshot rows: a PNG of about 20 MB (noise does not compress).
+PNG_BYTES = 20 * 1000 * 1000
+SNAPSHOT_RUNS = 7
+
+
+def noise_png(path):
+    from PIL import Image  # python3-pil, installed with the image decoders' test packages
+    width = 2500
+    height = PNG_BYTES // (width * 4)
+    Image.frombytes("RGBA", (width, height), os.urandom(width * height * 4)).save(
+        path, compress_level=1)
+    return path
+
+
+def snapshot_rows(set_text, set_png, png_path):
+    """A 10 B paste over a text clipboard and over the PNG, with no pause before it and with
+    the default 50 ms one (the snapshot is read while it runs), as table rows."""
+    ten = {"10 B": TEXTS["10 B"]}
+    runs = {"10 B": SNAPSHOT_RUNS}
+    size = os.path.getsize(png_path)
+    rows = []
+    for wait in (0, 50):
+        text = measure_inkpress(ten, runs, set_text, wait)["10 B"]
+        png = measure_inkpress(ten, runs, set_png, wait, png_path)["10 B"]
+        rows.append(("10 B over text, wait %d ms" % wait, text))
+        rows.append(("10 B over %.1f MB PNG, wait %d" % (size / 1e6, wait), png))
+    return rows
+
+
+def print_snapshot_table(rows):
+    """rows: (label, samples) in pairs of text clipboard, PNG clipboard."""
+    print("median milliseconds beyond the fixed pauses, request to paste key-down")
+    print("%-32s %10s %10s" % ("", "median", "added"))
+    for i in range(0, len(rows), 2):
+        (text_label, text), (png_label, png) = rows[i], rows[i + 1]
+        print("%-32s %10.1f %10s" % (text_label, ms(text), ""))
+        print("%-32s %10.1f %10.1f" % (png_label, ms(png), ms(png) - ms(text)))
 
 
 def measure_shell_paste(texts, runs, copy_command, paste_command):

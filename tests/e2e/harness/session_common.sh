@@ -101,9 +101,14 @@ session_private_environment() {
   unset AT_SPI_BUS_ADDRESS WAYLAND_DISPLAY
 }
 
+# The standard session bus, or one configured by CONFIG (a bus configuration file, e.g. one
+# that activates no services).
+#   start_session_bus [CONFIG]
 start_session_bus() {
+  local config=(--session)
+  if [[ $# -gt 0 ]]; then config=("--config-file=$1"); fi
   # --nofork keeps the daemon, and what it activates, in a process group of ours.
-  dbus-daemon --session --nofork --nopidfile --print-address=3 \
+  dbus-daemon "${config[@]}" --nofork --nopidfile --print-address=3 \
     3>"$session_dir/bus" </dev/null >"$session_dir/dbus.log" 2>&1 &
   started_groups+=($!)
   wait_for "the session bus" "$session_dir/dbus.log" file_has_line "$session_dir/bus" || return 1

@@ -7,15 +7,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../harness/lib.sh"
-if [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
-  source "$here/../wayland/wayland_lib.sh"
-  read_type() { wl-paste --no-newline -t "$1"; }
-  start_window() { e2e_start_wayland_textwin "$@"; }
-else
-  source "$here/programs_lib.sh"
-  read_type() { xclip -selection clipboard -o -t "$1"; }
-  start_window() { e2e_start_textwin "$@"; }
-fi
+source "$here/session_peers.sh"
 
 hint=x-kde-passwordManagerHint
 # A 1x1 green RGBA PNG.

@@ -12,6 +12,9 @@ key-down is placed 20 ms (the synthesizer's per-event delay) after the log line
 the focus, so no application spends the machine's time on inserting the text meanwhile.
 Shell: `xclip -selection clipboard -i` from a file, then `xdotool key --delay 0 ctrl+v`.
 
+The same 10 B paste (wait_before_ms 0, then 50) over a text clipboard and over a PNG of about
+20 MB copied with `xclip -t image/png`, which the paste saves first (the snapshot) and restores.
+
 quillpick: wall time of `quillpick get-selection` through the copy route (the text window runs
 without its accessibility bridge) minus the route's fixed pauses (0.05 s before clearing,
 0.15 s after the keystroke, 0.05 s before restoring). Shell: save with `xclip -o`, `xdotool key
@@ -35,6 +38,17 @@ COPY = ["xclip", "-selection", "clipboard", "-i"]
 
 def set_clipboard(text):
     subprocess.run(COPY, input=text.encode(), check=True)
+
+
+def set_png(path):
+    subprocess.run(COPY + ["-t", "image/png", path], check=True)
+    deadline = time.time() + 10
+    while b"image/png" not in subprocess.run(
+            ["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
+            capture_output=True).stdout:
+        if time.time() > deadline:
+            raise SystemExit("xclip did not take the clipboard")
+        time.sleep(0.02)
 
 
 def clipboard():
@@ -100,6 +114,11 @@ def main():
         window.kill()
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell_paste) +
                                [("copy-route selection read", quillpick, shell_copy)])
+    png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
+    try:
+        latency_common.print_snapshot_table(latency_common.snapshot_rows(set_clipboard, set_png, png))
+    finally:
+        os.unlink(png)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,16 @@ set_clipboard_elsewhere() {
   e2e_wait_until "xclip to own the clipboard" clipboard_is "$1"
 }
 
+# Runs CMD without our end of inkpress's input: a server it leaves behind (wl-copy forks one,
+# a clipboard owner runs on) would otherwise keep inkpress from ever seeing the end of its input.
+without_inkpress_input() {
+  if [[ -n "${INKPRESS_IN:-}" ]]; then
+    eval '"$@"' "${INKPRESS_IN}>&-"
+  else
+    "$@"
+  fi
+}
+
 # Starts inkpress with its stdin on a pipe of ours. Answers go to $INKPRESS_OUT, log lines to
 # $INKPRESS_LOG.
 inkpress_start() {

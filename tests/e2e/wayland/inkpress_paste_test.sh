@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# On sway, inkpress pastes text into native Wayland windows (a GTK text view and the foot
-# terminal), offers HTML beside its plain alternative, puts the earlier clipboard text back
-# about 900 ms later unless another program copied meanwhile, or at once when its input ends
-# first, and leaves the clipboard pasteable after it exits.
+# On sway (and KWin), inkpress pastes text into native Wayland windows (a GTK text view and a
+# terminal: foot, or Konsole), offers HTML beside its plain alternative, puts the earlier
+# clipboard text back about 900 ms later unless another program copied meanwhile, or at once
+# when its input ends first, and leaves the clipboard pasteable after it exits.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -18,8 +18,7 @@ inkpress_start
 # HTML beside the plain text; the clipboard held no text before, so no restore follows.
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"bold","html":"<b>bold</b>"}]}'
 expect_success
-head -n1 "$INKPRESS_LOG" | grep -q 'display backend: Wayland (WAYLAND_DISPLAY=.* answers)' ||
-  e2e_fail "the first log line does not name the Wayland backend: $(head -n1 "$INKPRESS_LOG")"
+expect_route_line "$INKPRESS_LOG"
 e2e_wait_until "the HTML paste's plain text in the window" e2e_file_equals "$dump" "abbold"
 for type in text/html 'text/plain;charset=utf-8' text/plain UTF8_STRING STRING TEXT; do
   clipboard_targets | grep -qxF "$type" || e2e_fail "$type not offered: $(clipboard_targets)"
@@ -71,18 +70,13 @@ e2e_wait_until "the last paste in the window" e2e_file_equals "$dump" "${before}
 press_with_inkpress v '["ctrl"]'
 e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last wordscopied by someone else"
 
-# A terminal: foot pastes with Control+Shift+V (Control+V would reach the program as ^V).
+# A terminal (foot, or Konsole on KDE) pastes with Control+Shift+V (Control+V would reach the
+# program as ^V).
 terminal_dump="$e2e_temp_dir/terminal"
-: >"$terminal_dump"
-foot --app-id=foot sh -c "stty raw -echo; exec cat >'$terminal_dump'" 2>"$e2e_temp_dir/foot.log" &
-foot_pid=$!
-e2e_cleanup_pids+=("$foot_pid")
-e2e_wait_until "foot to have the focus" focused_app_is foot
-# The shell replaces itself with cat once the terminal is raw.
-e2e_wait_until "foot's program to read raw input" pgrep -x -P "$foot_pid" cat
+start_raw_terminal "$terminal_dump"
 inkpress_start
-inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"in foot","wait_before_ms":0}]}'
+inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"in a terminal","wait_before_ms":0}]}'
 expect_success
-e2e_wait_until "the text in foot" e2e_file_equals "$terminal_dump" "in foot"
+e2e_wait_until "the text in the terminal" e2e_file_equals "$terminal_dump" "in a terminal"
 inkpress_stop
 echo PASS

@@ -16,16 +16,6 @@ set_clipboard_elsewhere() {
   e2e_wait_until "wl-copy to own the clipboard" clipboard_is "$1"
 }
 
-# Runs CMD without our end of inkpress's input: a server it leaves behind (wl-copy forks one)
-# would otherwise keep inkpress from ever seeing the end of its input.
-without_inkpress_input() {
-  if [[ -n "${INKPRESS_IN:-}" ]]; then
-    eval '"$@"' "${INKPRESS_IN}>&-"
-  else
-    "$@"
-  fi
-}
-
 # Starts the test text window with ARGS as a native Wayland client and waits until it reports
 # itself mapped and focused. Sets TEXTWIN_PID; the window is closed when the test ends.
 e2e_start_wayland_textwin() {
@@ -37,8 +27,13 @@ e2e_start_wayland_textwin() {
   e2e_wait_until "the text window to be ready" grep -qx ready "$out"
 }
 
-# The app_id of the window sway focuses.
+# The app_id of the window the compositor focuses: sway's own answer, elsewhere (KWin) the
+# active window of the compositor's window list.
 focused_app_id() {
+  if [[ -z "${SWAYSOCK:-}" ]]; then
+    "$E2E_BIN_DIR/e2e_active_app"
+    return
+  fi
   swaymsg -t get_tree | /usr/bin/python3 -c '
 import json, sys
 def walk(node):
@@ -49,6 +44,34 @@ def walk(node):
 walk(json.load(sys.stdin))'
 }
 focused_app_is() { [[ "$(focused_app_id)" == "$1" ]]; }
+
+# Starts the terminal emulator E2E_TERMINAL (foot, the default, or konsole) with a raw `cat`
+# into FILE, and waits until it has the focus and cat reads. Sets TERMINAL_PID.
+#   start_raw_terminal FILE
+start_raw_terminal() {
+  local dump=$1 app_id command
+  case "${E2E_TERMINAL:-foot}" in
+    foot) app_id=foot command=(foot --app-id=foot) ;;
+    konsole) app_id=org.kde.konsole command=(konsole --nofork -e) ;;
+    *) e2e_fail "unknown terminal E2E_TERMINAL=$E2E_TERMINAL" ;;
+  esac
+  : >"$dump"
+  "${command[@]}" sh -c "stty raw -echo; exec cat >'$dump'" >"$e2e_temp_dir/terminal.log" 2>&1 &
+  TERMINAL_PID=$!
+  e2e_cleanup_pids+=("$TERMINAL_PID")
+  e2e_wait_until "$app_id to have the focus" focused_app_is "$app_id"
+  # The shell replaces itself with cat once the terminal is raw.
+  e2e_wait_until "the terminal's program to read raw input" pgrep -x -P "$TERMINAL_PID" cat
+}
+
+# The first log line of a Wayland process names the key route (E2E_KEY_ROUTE, default "virtual
+# keyboard", the wlroots one) and why the backend is Wayland.
+#   expect_route_line LOG_FILE
+expect_route_line() {
+  local route=${E2E_KEY_ROUTE:-virtual keyboard}
+  head -n1 "$1" | grep -q -F "display backend: Wayland ($route; WAYLAND_DISPLAY=" ||
+    e2e_fail "the first log line does not name the key route \"$route\": $(head -n1 "$1")"
+}
 
 # Presses KEY with MODIFIERS (a JSON array) through a second, short-lived inkpress.
 press_with_inkpress() {

@@ -1,10 +1,12 @@
 // CHECK AID, NOT SHIPPED, NEVER PART OF A BUILD. The Objective-C++ compile check
 // (scripts/check-macos.sh) parses the macOS backends against GNUstep's Foundation and AppKit
-// headers on Linux. This file (with dispatch/dispatch.h) adds the Apple interfaces those backends use that GNUstep lacks,
-// declared as Apple's SDK headers declare them (C++ expansion of the CF_/NS_ macros; availability
-// attributes left out, since the check does not target macOS). It holds only what the two
-// platform.mm files use. Passing the check guards against slips (selectors, signatures, bridged
-// casts, ARC rules); it proves nothing about behaviour on a Mac.
+// headers on Linux. This file (with dispatch/dispatch.h) adds the Apple interfaces those
+// backends use that GNUstep lacks, declared as Apple's SDK headers declare them (C++ expansion of
+// the CF_/NS_ macros; availability attributes left out, since the check does not target macOS).
+// It holds only what the macOS backends (src/*/platform/macos, src/common/macos) use; every
+// source sees it, as AppKit brings ApplicationServices on a Mac. Passing the check guards against
+// slips (selectors, signatures, bridged casts, ARC rules); it proves nothing about behaviour on a
+// Mac.
 #pragma once
 
 #import <Foundation/Foundation.h>

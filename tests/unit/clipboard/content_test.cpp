@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/clipboard/targets.h"
 #include "common/clipboard/wire_format.h"
 
@@ -10,6 +12,8 @@ namespace {
 using common::clipboard::Content;
 using common::clipboard::Form;
 using common::clipboard::History;
+using common::clipboard::SavedForm;
+using common::clipboard::Snapshot;
 
 std::vector<std::string> names(const std::vector<Form>& forms) {
   std::vector<std::string> result;
@@ -20,6 +24,38 @@ std::vector<std::string> names(const std::vector<Form>& forms) {
 std::string bytes_of(const Content& content, std::string_view name) {
   auto bytes = content.bytes(name);
   return bytes ? *bytes : "<not offered>";
+}
+
+std::vector<std::string> labels(const std::vector<Form>& forms) {
+  std::vector<std::string> result;
+  for (const Form& form : forms) result.emplace_back(form.type);
+  return result;
+}
+
+SavedForm saved(std::string name, std::string bytes, std::string type = {},
+                std::uint32_t item = 0) {
+  if (type.empty()) type = name;
+  return {std::move(name), std::move(type), std::make_shared<const std::string>(std::move(bytes)),
+          item};
+}
+SavedForm text_name(std::string name) {
+  std::string type = name;
+  return {std::move(name), std::move(type), nullptr, 0};
+}
+
+// A user's copy from a rich editor, as a snapshot keeps it.
+Snapshot rich_copy(std::string text) {
+  Snapshot snapshot;
+  snapshot.text = std::make_shared<const std::string>(std::move(text));
+  snapshot.forms = {saved("text/html", std::string("<b>\0</b>", 8)),
+                    text_name("STRING"),
+                    text_name("UTF8_STRING"),
+                    saved("COMPOUND_TEXT", "ctext"),
+                    text_name("TEXT"),
+                    text_name("text/plain"),
+                    saved("image/png", std::string("\x89PNG\0", 5), "PNG_LABEL"),
+                    saved("public.file-url", "file:///b", {}, 1)};
+  return snapshot;
 }
 
 // STRING carries Latin-1 only: a text beyond it is not offered that way rather than damaged.
@@ -84,6 +120,51 @@ TEST(ContentForms, ExcludedContentAlsoOffersThePasswordManagerHint) {
   EXPECT_EQ(Content::text("x")->type_of("x-kde-passwordManagerHint"), "");
 }
 
+// What a snapshot saved is served in its order and under its labels, its bytes as they came
+// (the same buffers), its text names from its text as a text of ours serves them.
+TEST(ContentForms, SavedContentServesTheSnapshotByteForByte) {
+  const Snapshot snapshot = rich_copy("caf\xC3\xA9");
+  auto content = Content::saved(snapshot);
+  EXPECT_EQ(content->kind(), Content::Kind::Saved);
+  EXPECT_EQ(names(content->forms()),
+            (std::vector<std::string>{"text/html", "STRING", "UTF8_STRING", "COMPOUND_TEXT", "TEXT",
+                                      "text/plain", "image/png"}));
+  EXPECT_EQ(labels(content->forms()),
+            (std::vector<std::string>{"text/html", "STRING", "UTF8_STRING", "COMPOUND_TEXT",
+                                      "UTF8_STRING", "text/plain", "PNG_LABEL"}));
+  EXPECT_EQ(content->bytes("text/html").get(), snapshot.forms[0].bytes.get());
+  EXPECT_EQ(bytes_of(*content, "image/png"), std::string("\x89PNG\0", 5));
+  EXPECT_EQ(content->type_of("image/png"), "PNG_LABEL");
+  EXPECT_EQ(bytes_of(*content, "STRING"), "caf\xE9");
+  for (const char* name : {"UTF8_STRING", "TEXT", "text/plain"}) {
+    EXPECT_EQ(bytes_of(*content, name), "caf\xC3\xA9");
+  }
+  // Neither what it did not save, nor another item's forms (a clipboard here has one).
+  for (const char* name : {"text/plain;charset=utf-8", "public.file-url", "text/uri-list",
+                           "x-kde-passwordManagerHint"}) {
+    EXPECT_EQ(bytes_of(*content, name), "<not offered>") << name;
+  }
+
+  // STRING is left out when the text does not fit Latin-1, as for a text of ours.
+  EXPECT_EQ(names(Content::saved(rich_copy("\xE2\x82\xAC"))->forms())[1], "UTF8_STRING");
+  EXPECT_EQ(Content::saved(Snapshot{})->kind(), Content::Kind::Empty);
+}
+
+// Kept out of history on request, once: a content that had the marker serves its own.
+TEST(ContentForms, SavedContentCarriesTheHintOnce) {
+  auto excluded = Content::saved(rich_copy("x"), History::Exclude);
+  EXPECT_EQ(names(excluded->forms()).back(), "x-kde-passwordManagerHint");
+  EXPECT_EQ(bytes_of(*excluded, "x-kde-passwordManagerHint"), "secret");
+
+  Snapshot marked = rich_copy("x");
+  marked.forms.insert(marked.forms.begin(), saved("x-kde-passwordManagerHint", "secret"));
+  for (History history : {History::Record, History::Exclude}) {
+    auto offered = names(Content::saved(marked, history)->forms());
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "x-kde-passwordManagerHint"), 1);
+    EXPECT_EQ(offered.front(), "x-kde-passwordManagerHint");
+  }
+}
+
 // A transfer in flight holds the bytes it serves, not the clipboard's current content.
 TEST(ContentForms, ServedBytesOutliveTheContentWithoutACopy) {
   auto content = Content::text(std::string(1 << 20, 'a'));
@@ -125,6 +206,8 @@ TEST(WireFormat, EveryKindOfContentRoundTrips) {
       Content::text("t", History::Exclude),
       Content::html("<i>h</i>", "h", History::Exclude),
       Content::png(std::string("\x89PNG\0\2", 6), History::Exclude),
+      Content::saved(rich_copy("saved \xC3\xA9")),
+      Content::saved(rich_copy(""), History::Exclude),
   };
   for (const auto& content : contents) {
     auto copy = common::clipboard::deserialize(common::clipboard::serialize(*content));
@@ -134,6 +217,10 @@ TEST(WireFormat, EveryKindOfContentRoundTrips) {
     EXPECT_EQ(copy->plain_text(), content->plain_text());
     EXPECT_EQ(copy->history(), content->history());
     EXPECT_EQ(names(copy->forms()), names(content->forms()));
+    EXPECT_EQ(labels(copy->forms()), labels(content->forms()));
+    for (const Form& form : content->forms()) {
+      EXPECT_EQ(bytes_of(*copy, form.name), bytes_of(*content, form.name)) << form.name;
+    }
   }
 }
 
@@ -142,7 +229,7 @@ TEST(WireFormat, DamagedStreamsAreRefused) {
   EXPECT_EQ(common::clipboard::deserialize(""), nullptr);
   EXPECT_EQ(common::clipboard::deserialize(whole.substr(0, whole.size() - 1)), nullptr);
   EXPECT_EQ(common::clipboard::deserialize(whole + "x"), nullptr);
-  const std::size_t header = std::string_view("clipboard-content-4\n").size();
+  const std::size_t header = std::string_view("clipboard-content-5\n").size();
   std::string bad_kind = whole;
   bad_kind[header] = 9;
   EXPECT_EQ(common::clipboard::deserialize(bad_kind), nullptr);
@@ -152,6 +239,12 @@ TEST(WireFormat, DamagedStreamsAreRefused) {
   std::string huge_length = whole;
   huge_length[header + 16 + 7] = '\x7f';
   EXPECT_EQ(common::clipboard::deserialize(huge_length), nullptr);
+  // A stream of an older layout is no content of this one.
+  std::string older = whole;
+  older[header - 2] = '4';
+  EXPECT_EQ(common::clipboard::deserialize(older), nullptr);
+  const std::string saved_whole = common::clipboard::serialize(*Content::saved(rich_copy("z")));
+  EXPECT_EQ(common::clipboard::deserialize(saved_whole.substr(0, saved_whole.size() - 3)), nullptr);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(RemoteDesktopTest, WithoutMuttersInterfaceTheErrorNamesIt) {
     ASSERT_FALSE(session.ok());
     EXPECT_EQ(session.error(), kNoRemoteDesktopError);
   }
-  EXPECT_FALSE(remote_desktop_available(deadline_in(2s)));
+  EXPECT_FALSE(dbus::session_name_has_owner(kRemoteDesktopService, deadline_in(2s)));
 }
 
 TEST_F(RemoteDesktopTest, ARefusalIsNamed) {
@@ -80,7 +80,7 @@ TEST_F(RemoteDesktopTest, ARefusalIsNamed) {
     return dbus::test_support::just(
         call.error_reply("org.freedesktop.DBus.Error.AccessDenied", "Session creation inhibited"));
   });
-  EXPECT_TRUE(remote_desktop_available(deadline_in(2s)));
+  EXPECT_TRUE(dbus::session_name_has_owner(kRemoteDesktopService, deadline_in(2s)));
   auto session = RemoteDesktopSession::open(RemoteDesktopSession::Use::Unstarted);
   ASSERT_FALSE(session.ok());
   EXPECT_EQ(session.error(),

@@ -9,6 +9,7 @@
 #include "inkpress/paste.h"
 #include "inkpress/protocol.h"
 #include "support/fake_platform.h"
+#include "support/memory_stream.h"
 
 namespace inkpress {
 namespace {
@@ -24,8 +25,7 @@ constexpr const char* kNotAnImage = "JVBERi0xLjcgbm90IGEgcGljdHVyZQ==";
 class Harness {
  public:
   Harness() {
-    err_ = open_memstream(&buffer_, &size_);
-    set_streams(nullptr, err_);
+    set_streams(nullptr, err_.file());
     set_log_clock(&platform.virtual_clock());
     clipboard_ = std::move(platform.open_clipboard().value());
     synthesizer_ = std::move(platform.create_synthesizer().value());
@@ -33,8 +33,6 @@ class Harness {
   ~Harness() {
     set_streams(nullptr, nullptr);
     set_log_clock(nullptr);
-    std::fclose(err_);
-    std::free(buffer_);
   }
 
   MaybeError paste(const std::string& base64) {
@@ -43,8 +41,7 @@ class Harness {
 
   // The diagnostic lines without their timestamps.
   std::vector<std::string> log() {
-    std::fflush(err_);
-    std::istringstream in(std::string(buffer_, size_));
+    std::istringstream in(err_.contents());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
       const auto tag = line.find("] [inkpress] ");
@@ -69,9 +66,7 @@ class Harness {
  private:
   std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<KeyboardSynthesizer> synthesizer_;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* err_ = nullptr;
+  testing_support::MemoryStream err_;
 };
 
 TEST(PasteImage, PutsThePictureOnTheClipboardAndTypesTheShortcut) {

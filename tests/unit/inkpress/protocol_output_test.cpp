@@ -5,6 +5,7 @@
 
 #include "inkpress/protocol.h"
 #include "support/fake_platform.h"
+#include "support/memory_stream.h"
 
 namespace inkpress {
 namespace {
@@ -26,25 +27,17 @@ TEST(AnswerEncoding, EscapesOnlyWhatJsonRequires) {
 class CapturedDiagnostics : public ::testing::Test {
  protected:
   void SetUp() override {
-    err_ = open_memstream(&buffer_, &size_);
-    set_streams(nullptr, err_);
+    set_streams(nullptr, err_.file());
     set_log_clock(&clock_);
   }
   void TearDown() override {
     set_streams(nullptr, nullptr);
     set_log_clock(nullptr);
-    std::fclose(err_);
-    std::free(buffer_);
   }
-  std::string text() {
-    std::fflush(err_);
-    return std::string(buffer_, size_);
-  }
+  std::string text() { return err_.contents(); }
 
   testing::VirtualClock clock_;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* err_ = nullptr;
+  testing_support::MemoryStream err_;
 };
 
 TEST_F(CapturedDiagnostics, LogLineCarriesUtcTimeOfDay) {

@@ -22,6 +22,12 @@ std::string text_or_none(const SharedText& text) {
   return text ? *text : std::string("<none>");
 }
 
+// The text a pending restore saved, of a clipboard that held nothing else.
+std::string saved_text(const std::optional<Snapshot>& saved) {
+  if (!saved) return "<nothing saved>";
+  return saved->text_only() ? *saved->text : "<more than text>";
+}
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -103,7 +109,7 @@ TEST_F(RestoreTest, RestoresSavedTextAfterTheIdleWindow) {
   clock().advance_ms(649);
   const auto pending = restore_state();
   EXPECT_EQ(pending.generation, generation);
-  EXPECT_EQ(pending.saved_text, "original text");
+  EXPECT_EQ(saved_text(pending.saved_text), "original text");
   EXPECT_EQ(text_or_none(pending.expected_text), "pasted");
   clock().advance_ms(1);
   EXPECT_TRUE(is_idle(restore_state()));
@@ -127,7 +133,7 @@ TEST_F(RestoreTest, QuickPastesRestoreTheTextFromBeforeTheFirst) {
   // The second request reads "one" as its saved text; the pending restore keeps "original".
   ASSERT_EQ(paste({"two"}), std::nullopt);
   const auto second_schedule = clock().elapsed_ms();
-  EXPECT_EQ(restore_state().saved_text, "original");
+  EXPECT_EQ(saved_text(restore_state().saved_text), "original");
   EXPECT_EQ(text_or_none(restore_state().expected_text), "two");
 
   clock().advance_ms(2000);
@@ -186,7 +192,7 @@ TEST_F(RestoreTest, SlowRestoreWriteNeverLandsOverANewerPaste) {
   ASSERT_TRUE(clock().wait_for_background_sleepers(1));  // the first restore thread has ended
   EXPECT_EQ(fake_.clipboard().text, "two");
   // The second request started after the restore's write: it saved the restored text.
-  EXPECT_EQ(restore_state().saved_text, "original");
+  EXPECT_EQ(saved_text(restore_state().saved_text), "original");
   clock().advance_ms(first_schedule + 2300 - clock().elapsed_ms());
   EXPECT_EQ(fake_.clipboard().text, "two");
 
@@ -208,7 +214,7 @@ TEST_F(RestoreTest, PasteAfterTheIdleCheckStillRestoresTheOriginal) {
 TEST_F(RestoreTest, RequestHandsOverItsLastPastedText) {
   fake_.set_clipboard(text_content("original"));
   ASSERT_EQ(paste({"first", "second"}), std::nullopt);
-  EXPECT_EQ(restore_state().saved_text, "original");
+  EXPECT_EQ(saved_text(restore_state().saved_text), "original");
   EXPECT_EQ(text_or_none(restore_state().expected_text), "second");
 }
 
@@ -286,10 +292,14 @@ TEST_F(RestoreTest, RestoreThreadFailuresLeaveTheClipboardAlone) {
   }
 }
 
-TEST_F(RestoreTest, NothingIsScheduledWithoutSavedTextOrOnFailure) {
+TEST_F(RestoreTest, NothingIsScheduledWithoutSavedContentOrOnFailure) {
   const auto generation = CLIPBOARD_RESTORE_GENERATION.load();
-  // No plain text before the request: nothing to save.
-  fake_.set_clipboard({std::nullopt, std::nullopt, RgbaImage{1, 1, {0, 0, 0, 255}}});
+  // Nothing on the clipboard before the request: nothing to save.
+  fake_.set_clipboard({});
+  ASSERT_EQ(paste({"pasted"}), std::nullopt);
+  // Its text cannot be read (a hung owner): nothing to save either.
+  fake_.set_clipboard(text_content("original"));
+  fake_.inject_failure("get_snapshot", "timed out waiting for the clipboard owner", 1);
   ASSERT_EQ(paste({"pasted"}), std::nullopt);
   // A request that fails after its paste.
   fake_.set_clipboard(text_content("original"));
@@ -303,6 +313,61 @@ TEST_F(RestoreTest, NothingIsScheduledWithoutSavedTextOrOnFailure) {
   clock().advance_ms(2000);
   EXPECT_EQ(fake_.clipboard().text, "pasted");
   EXPECT_THAT(restore_lines(streams_.log_messages()), IsEmpty());
+}
+
+// Whatever the user had comes back whole after a text paste, by the same rule and at the same
+// time as a text; the log names its types and sizes, never its bytes.
+TEST_F(RestoreTest, EarlierContentOfEveryKindComesBackWhole) {
+  struct Case {
+    const char* name;
+    testing::ClipboardContent earlier;
+    const char* saved_line;
+    const char* write;
+  };
+  const Case cases[] = {
+      {"an image",
+       {std::nullopt, std::nullopt, RgbaImage{1, 1, {0, 0, 0, 255}}},
+       "image/png of 9 bytes",
+       "set_snapshot 0+1"},
+      {"HTML alone",
+       {std::nullopt, "<b>secret</b>", std::nullopt},
+       "text/html of 13 bytes",
+       "set_snapshot 0+1"},
+      {"a file list",
+       {std::nullopt, std::nullopt, std::nullopt, {{"text/uri-list", "file:///tmp/secret\r\n"}}},
+       "text/uri-list of 20 bytes",
+       "set_snapshot 0+1"},
+      {"text, HTML and an image at once",
+       {"secret", "<i>secret</i>", std::nullopt, {{"image/png", "\x89PNG"}}},
+       "plain text of 6 bytes, text/html of 13 bytes, image/png of 4 bytes",
+       "set_snapshot 6+2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.virtual_clock().control_background_threads();
+    testing::CapturedStreams streams(&fake.clock());
+    fake.set_clipboard(c.earlier);
+    ASSERT_EQ(execute_sequence({PasteText{"pasted", std::nullopt, 0}}, fake), std::nullopt);
+    ASSERT_TRUE(fake.virtual_clock().wait_for_background_sleepers(1));
+    const auto scheduled = fake.virtual_clock().elapsed_ms();
+    fake.virtual_clock().advance_ms(1000);
+
+    const auto now = fake.clipboard();
+    EXPECT_EQ(now.text, c.earlier.text);
+    EXPECT_EQ(now.html, c.earlier.html);
+    auto forms = c.earlier.forms;
+    if (c.earlier.image) forms.insert(forms.begin(), {"image/png", "<png 1x1>"});
+    EXPECT_EQ(now.forms, forms);
+    EXPECT_EQ(fake.events().back().what, c.write);
+    EXPECT_EQ(fake.events().back().at_ms, scheduled + 900);
+    const auto messages = streams.log_messages();
+    EXPECT_THAT(messages, Contains(std::string("Saved for the restore: ") + c.saved_line));
+    EXPECT_THAT(restore_lines(messages),
+                ElementsAre(std::string("Deferred clipboard restore completed (restored ") +
+                            c.saved_line + " after idle window)"));
+    for (const auto& line : messages) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  }
 }
 
 TEST_F(RestoreTest, FailedRequestLeavesPendingRestoreAlone) {
@@ -331,7 +396,7 @@ TEST_F(RestoreTest, PasteReadingThePrimarySelectionRestoresBoth) {
   const auto names = fake_.event_names();
   EXPECT_THAT(std::vector<std::string>(names.begin(), names.begin() + 3),
               ElementsAre("set_text 3", "primary set_text 3", "key_down ShortcutModifier"));
-  EXPECT_EQ(restore_state().saved_primary_text, "primary before");
+  EXPECT_EQ(saved_text(restore_state().saved_primary_text), "primary before");
   EXPECT_EQ(text_or_none(restore_state().expected_primary_text), "two");
 
   clock().advance_ms(899);

@@ -55,6 +55,10 @@ class TrackingPlatform final : public Platform {
       fake_.record("clipboard closed");
     }
     Result<std::string> get_text() override { return inner_->get_text(); }
+    Result<Snapshot> get_snapshot() override { return inner_->get_snapshot(); }
+    MaybeError set_snapshot(const Snapshot& s, WriteOptions o) override {
+      return inner_->set_snapshot(s, o);
+    }
     MaybeError set_text(SharedText t, WriteOptions o) override {
       return inner_->set_text(std::move(t), o);
     }
@@ -288,7 +292,7 @@ TEST_F(SequenceTest, FailedPasteEndsRequestWithoutRestore) {
   EXPECT_EQ(CLIPBOARD_RESTORE_GENERATION.load(), generation);
 }
 
-TEST_F(SequenceTest, SavedTextIsReadOnlyForTextPastesWithoutImages) {
+TEST_F(SequenceTest, TheClipboardIsSavedOnlyForTextPastesWithoutImages) {
   struct Case {
     std::string name;
     std::vector<SequenceAction> actions;
@@ -306,7 +310,50 @@ TEST_F(SequenceTest, SavedTextIsReadOnlyForTextPastesWithoutImages) {
     testing::FakePlatform fake;
     testing::CapturedStreams streams(&fake.clock());
     execute_sequence(c.actions, fake);
-    EXPECT_EQ(fake.calls("get_text"), c.reads);
+    EXPECT_EQ(fake.calls("get_snapshot"), c.reads);
+    EXPECT_EQ(fake.calls("get_text"), 0);
+  }
+}
+
+// Saving a large clipboard takes time; the request's first pause runs meanwhile, so the first
+// action starts no later than it would have over an empty clipboard, unless the saving took
+// longer than that pause. No other pause is shortened.
+TEST_F(SequenceTest, SavingTheClipboardRunsDuringTheFirstPause) {
+  struct Case {
+    const char* name;
+    std::uint64_t saving_ms;
+    std::vector<SequenceAction> actions;
+    std::vector<std::string> first_events;
+  };
+  const Case cases[] = {
+      {"quick saving", 0, {PasteText{"t", std::nullopt, 50}}, {"50 set_text 1"}},
+      {"saving within the pause", 30, {PasteText{"t", std::nullopt, 50}}, {"50 set_text 1"}},
+      {"saving beyond the pause", 80, {PasteText{"t", std::nullopt, 50}}, {"80 set_text 1"}},
+      {"no pause to run in", 30, {PasteText{"t", std::nullopt, 0}}, {"30 set_text 1"}},
+      {"a key first: its pause, not the paste's",
+       30,
+       {key("a", {}, 50), PasteText{"t", std::nullopt, 50}},
+       {"70 key_down a", "90 key_up a", "140 set_text 1"}},
+      {"a wait first", 30, {Wait{40}, PasteText{"t", std::nullopt, 50}}, {"90 set_text 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    // The restore of "earlier" runs out before the platform goes away.
+    fake.virtual_clock().control_background_threads();
+    testing::CapturedStreams streams(&fake.clock());
+    fake.set_clipboard({"earlier", std::nullopt, std::nullopt});
+    fake.delay_snapshot_reads(c.saving_ms);
+    ASSERT_EQ(execute_sequence(c.actions, fake), std::nullopt);
+    ASSERT_TRUE(fake.virtual_clock().wait_for_background_sleepers(1));
+    ASSERT_TRUE(fake.virtual_clock().advance_ms(1000));
+    std::vector<std::string> events;
+    for (const auto& event : fake.events()) {
+      if (events.size() < c.first_events.size()) {
+        events.push_back(std::to_string(event.at_ms) + " " + event.what);
+      }
+    }
+    EXPECT_EQ(events, c.first_events);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class RecordingSender final : public KeySender {
   std::uint64_t user_holds = 0;
   bool lost = false;
   bool has_c = true;
+  std::optional<Keycode> c_position;  // the sender's own C key position, where it has one
 
   std::uint32_t current_layout() override { return layout_; }
   Result<KeyChord> chord_for(const Key& key, std::uint32_t, const std::vector<HeldKey>&) override {
@@ -58,6 +60,7 @@ class RecordingSender final : public KeySender {
   }
   void wait_until_handled() override { log_.events.push_back("handled"); }
   std::uint64_t held_modifiers() override { return user_holds; }
+  Keycode c_key_position() override { return c_position.value_or(KeySender::c_key_position()); }
 
  private:
   SentLog& log_;
@@ -229,6 +232,20 @@ TEST(ClockUnits, MillisecondsAndSecondsBecomeMicroseconds) {
   clock.sleep_ms(UINT64_MAX);  // beyond the range: the longest span there is, never a wrap
   EXPECT_THAT(log.sleeps_us,
               ElementsAre(20000, 50000, 0, 0, std::chrono::microseconds::max().count()));
+}
+
+// A system that numbers its keys otherwise (Windows: virtual keys) names its own C position.
+TEST(SenderKeyboardCopyKey, LayoutWithoutCTakesTheSendersCPosition) {
+  SentLog log;
+  RecordingClock clock(log);
+  auto sender = std::make_unique<RecordingSender>(log);
+  sender->has_c = false;
+  sender->c_position = 0x43;
+  {
+    SenderKeyboard keyboard(std::move(sender), clock);
+    EXPECT_EQ(keyboard.send_copy_shortcut(), CopyShortcutResult::Sent);
+  }
+  EXPECT_THAT(log.events, ElementsAre("down 37", "down 67", "up 67", "up 37", "handled"));
 }
 
 }  // namespace

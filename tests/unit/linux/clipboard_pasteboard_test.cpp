@@ -40,6 +40,10 @@ struct FakeClipboard {
     writes.push_back("set " + value);
     return set_error;
   }
+  MaybeError set_snapshot(const common::clipboard::Snapshot& snapshot) {
+    writes.push_back("put back " + std::to_string(snapshot.forms.size()) + " types");
+    return set_error;
+  }
 };
 
 using Pasteboard = quillpick::linux_desktop::ClipboardPasteboard<FakeClipboard>;
@@ -178,6 +182,35 @@ TEST(ClipboardPasteboard, FailedOrEmptyReadsFindNothing) {
       EXPECT_EQ(line.rfind("[quillpick] Clipboard ", 0), 0u) << line;
       EXPECT_NE(line.find("could not be read: no owner answered"), std::string::npos) << line;
     }
+  }
+}
+
+// The saved content goes back in one write, logged without its bytes when refused; an empty
+// clipboard or one whose text cannot be read saves nothing, so nothing is put back.
+TEST(ClipboardPasteboard, SavedContentsGoBackInOneWrite) {
+  FakeClipboard clipboard;
+  clipboard.transport.put("image/png", "secret png");
+  RecordingLog log;
+  Pasteboard pasteboard(clipboard, log);
+  auto saved = pasteboard.save_contents();
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->forms.size(), 1u);
+  EXPECT_EQ(*saved->forms[0].bytes, "secret png");
+  EXPECT_FALSE(pasteboard.wrote());
+
+  clipboard.set_error = "the X server named another owner";
+  pasteboard.restore_contents(*saved);
+  EXPECT_EQ(clipboard.writes, Strings{"put back 1 types"});
+  EXPECT_EQ(log.lines, Strings{"[quillpick] Failed to put the saved content back on the "
+                               "clipboard: the X server named another owner"});
+  EXPECT_TRUE(pasteboard.wrote());
+
+  FakeClipboard empty;
+  FakeClipboard stalled;
+  stalled.transport.answer_with("UTF8_STRING", {Outcome::Stalled, {}, {}, {}, false, 0});
+  for (FakeClipboard* nothing : {&empty, &stalled}) {
+    RecordingLog quiet;
+    EXPECT_EQ(Pasteboard(*nothing, quiet).save_contents(), std::nullopt);
   }
 }
 

@@ -12,6 +12,7 @@ using ::testing::Contains;
 using testing::CopyReaction;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
+using ::testing::IsEmpty;
 using testing::logged;
 using ::testing::Not;
 using testing::PasteboardContent;
@@ -34,7 +35,8 @@ TEST(CopyRoute, TextOnThirdAttemptIsReadTenthOfSecondAfterFirst) {
   EXPECT_EQ(result->html, std::nullopt);
   EXPECT_TRUE(result->filePaths.empty());
   // The snapshot, then the attempts: 0.05 s before the clear, 0.15 s after the keystroke.
-  EXPECT_THAT(p.event_times("read string"), ElementsAre(0.0, 0.20, 0.25, 0.30));
+  EXPECT_THAT(p.event_times("save contents"), ElementsAre(0.0));
+  EXPECT_THAT(p.event_times("read string"), ElementsAre(0.20, 0.25, 0.30));
   EXPECT_THAT(p.log_lines(),
               ElementsAre(logged("Modifier keys released"), logged("CGEvent: Sent Cmd+C"),
                           logged("CGEvent: Got clipboard on attempt 3: 4 chars"),
@@ -65,44 +67,45 @@ TEST(CopyRoute, FilePathsWinOverTextAndSkipHtml) {
   EXPECT_EQ(result->html, std::nullopt);
   EXPECT_THAT(result->filePaths, ElementsAre("/d/a.txt", "/d/b.txt"));
   EXPECT_THAT(p.event_names(), Not(Contains("read html")));
-  EXPECT_THAT(p.event_times("read string"), ElementsAre(0.0));  // only the snapshot
+  EXPECT_THAT(p.event_times("read string"), IsEmpty());
   EXPECT_THAT(p.log_lines(), Contains(logged("CGEvent: Got 2 file path(s)")));
   EXPECT_EQ(p.log_lines().back(), logged("CGEvent: Restored original clipboard"));
   EXPECT_EQ(p.event_times("clear").back(), 0.25);
 }
 
-// What the capture leaves on the pasteboard depends only on the snapshot of its plain text.
-TEST(CopyRoute, RestoresExactlyTheSavedPlainText) {
+// Whatever the pasteboard held comes back whole, whatever the copy brought: a text alone as a
+// text (clear, then the string), anything more in one write of every saved type.
+TEST(CopyRoute, RestoresExactlyWhatWasSaved) {
   struct Case {
     const char* name;
     PasteboardContent before;
     CopyReaction copy;
-    std::optional<std::string> text_after;
     std::vector<std::string> writes;
   };
   const std::vector<UrlObject> one_file = {{true, "/f"}};
+  const PasteboardContent image = {.forms = {{"image/png", "\x89PNG"}}};
+  const PasteboardContent mixed = {.text = "t", .html = "<b>t</b>", .forms = {{"image/png", "p"}}};
   const std::vector<Case> cases = {
-      {"no plain text saved, text copied",
+      {"an image, text copied", image, {.content = {.text = "sel"}}, {"restore contents"}},
+      {"an image, nothing copied", image, {}, {"restore contents"}},
+      {"HTML alone, paths copied",
        {.html = "<img>"},
-       {.content = {.text = "sel"}},
-       "sel",
-       {}},
-      {"no plain text saved, nothing copied",
-       {.rtf = std::vector<std::uint8_t>{'x'}},
-       {},
-       std::nullopt,
-       {}},
-      {"empty string saved, text copied",
+       {.content = {.url_objects = one_file}},
+       {"restore contents"}},
+      {"rich text alone", {.rtf = std::vector<std::uint8_t>{'x'}}, {}, {"restore contents"}},
+      {"a file list", {.forms = {{"text/uri-list", "file:///f\r\n"}}}, {}, {"restore contents"}},
+      {"text, HTML and an image", mixed, {.content = {.text = "sel"}}, {"restore contents"}},
+      {"empty string, text copied",
        {.text = ""},
        {.content = {.text = "sel"}},
-       "",
        {"set string \"\""}},
-      {"empty string saved, nothing copied", {.text = ""}, {}, "", {"set string \"\""}},
-      {"text saved, paths copied",
+      {"empty string, nothing copied", {.text = ""}, {}, {"set string \"\""}},
+      {"text, paths copied",
        {.text = "s"},
        {.content = {.url_objects = one_file}},
-       "s",
        {"set string \"s\""}},
+      // Nothing was there to save: the copy stays, as before.
+      {"nothing, text copied", {}, {.content = {.text = "sel"}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,8 +113,31 @@ TEST(CopyRoute, RestoresExactlyTheSavedPlainText) {
     p.set_pasteboard(c.before);
     p.on_copy(c.copy);
     getSelectedTextViaCGEvent(p);
-    EXPECT_EQ(p.pasteboard().text, c.text_after);
-    EXPECT_EQ(eventsNamed(p, "set string"), c.writes);
+    std::vector<std::string> writes = eventsNamed(p, "set string");
+    for (const std::string& e : eventsNamed(p, "restore contents")) writes.push_back(e);
+    EXPECT_EQ(writes, c.writes);
+    if (c.before.text || c.before.html || c.before.rtf || !c.before.forms.empty()) {
+      EXPECT_EQ(p.pasteboard().text, c.before.text);
+      EXPECT_EQ(p.pasteboard().html, c.before.html);
+      EXPECT_EQ(p.pasteboard().rtf, c.before.rtf);
+      EXPECT_EQ(p.pasteboard().forms, c.before.forms);
+    } else {
+      EXPECT_EQ(p.pasteboard().text, "sel");
+    }
+  }
+}
+
+// The log names what more than a text was saved by type and size, never by content.
+TEST(CopyRoute, SavedContentIsLoggedByTypeAndSize) {
+  FakePlatform p;
+  p.set_pasteboard({.text = "secret", .forms = {{"image/png", "secret png"}}});
+  p.on_copy({.content = {.text = "sel"}});
+  ASSERT_TRUE(getSelectedTextViaCGEvent(p));
+  EXPECT_THAT(p.log_lines(),
+              Contains(logged("CGEvent: Saved clipboard: plain text of 6 bytes, image/png of 10 "
+                              "bytes")));
+  for (const std::string& line : p.log_lines()) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
   }
 }
 
@@ -119,7 +145,7 @@ TEST(CopyRoute, NothingCopiedRestoresWithoutPauseAndSaysSo) {
   FakePlatform p;
   p.set_pasteboard({.text = "saved"});
   EXPECT_EQ(getSelectedTextViaCGEvent(p), std::nullopt);
-  EXPECT_THAT(p.event_times("read string"), ElementsAre(0.0, 0.20, 0.25, 0.30, 0.35, 0.40));
+  EXPECT_THAT(p.event_times("read string"), ElementsAre(0.20, 0.25, 0.30, 0.35, 0.40));
   EXPECT_EQ(p.event_times("clear").back(), 0.45);  // after the fifth attempt's pause only
   const auto& lines = p.log_lines();
   EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
@@ -131,7 +157,7 @@ TEST(CopyRoute, EmptyCopiedStringCountsAsNothing) {
   FakePlatform p;
   p.on_copy({.content = {.text = ""}});
   EXPECT_EQ(getSelectedTextViaCGEvent(p), std::nullopt);
-  EXPECT_EQ(p.event_times("read string").size(), 6u);
+  EXPECT_EQ(p.event_times("read string").size(), 5u);
 }
 
 TEST(CopyRoute, KeyEventThatCannotBeMadeRestoresAndGivesNothing) {

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "test_keymaps.h"
+#include "environment_keymap.h"
 
 namespace common::wayland {
 namespace {
-
-using test_support::keymap_for;
 
 // xkb keycodes of a pc105 evdev keyboard.
 constexpr xkb_keycode_t kKeyA = 38, kKey1 = 10, kKeyZ = 52, kKeyQ = 24, kKeyReturn = 36,

@@ -61,6 +61,9 @@ Atom Owner::atom_of(std::string_view name) const {
   for (const auto& [form, atom] : form_atoms_) {
     if (form == name) return atom;
   }
+  for (const auto& [form, atom] : content_atoms_) {
+    if (form == name) return atom;
+  }
   return None;
 }
 
@@ -68,7 +71,47 @@ std::string_view Owner::name_of(Atom atom) const {
   for (const auto& [form, form_atom] : form_atoms_) {
     if (form_atom == atom) return form;
   }
+  for (const auto& [form, form_atom] : content_atoms_) {
+    if (form_atom == atom) return form;
+  }
   return {};
+}
+
+Owner::NamedAtoms Owner::intern_content_atoms(const Content& content) const {
+  std::vector<std::string> names;
+  const auto add = [&](std::string_view name) {
+    const bool known = std::any_of(form_atoms_.begin(), form_atoms_.end(),
+                                   [&](const auto& entry) { return entry.first == name; });
+    if (!name.empty() && !known && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.emplace_back(name);
+    }
+  };
+  // Only a saved content has names of its own; asking any other for its forms would make the
+  // Latin-1 form of a large text before the paste rather than when someone asks for it.
+  for (const clipboard::SavedForm& form : content.saved_forms()) {
+    add(form.name);
+    add(form.type);
+  }
+  NamedAtoms atoms;
+  if (names.empty()) return atoms;
+  std::vector<char*> pointers;
+  for (std::string& name : names) pointers.push_back(name.data());
+  std::vector<Atom> interned(names.size(), None);
+  XInternAtoms(display_, pointers.data(), static_cast<int>(pointers.size()), False,
+               interned.data());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    atoms.emplace_back(std::move(names[i]), interned[i]);
+  return atoms;
+}
+
+void Owner::set_content(std::shared_ptr<const Content> content, NamedAtoms atoms) {
+  content_ = std::move(content);
+  content_atoms_ = std::move(atoms);
+}
+
+void Owner::restore_content(std::shared_ptr<const Content> content) {
+  auto atoms = content ? intern_content_atoms(*content) : NamedAtoms{};
+  set_content(std::move(content), std::move(atoms));
 }
 
 // A server timestamp: appends nothing to a property of our own window and takes the time of
@@ -88,6 +131,8 @@ std::optional<Time> Owner::server_time(Deadline deadline) {
 
 MaybeError Owner::acquire(std::shared_ptr<const Content> content, Deadline deadline,
                           const std::vector<Window>* only_from) {
+  // Before the selection is ours: a request that comes right after must find every name.
+  NamedAtoms atoms = intern_content_atoms(*content);
   auto time = server_time(deadline);
   if (!time) {
     return connection_.alive() ? "timed out waiting for a server timestamp"
@@ -107,7 +152,7 @@ MaybeError Owner::acquire(std::shared_ptr<const Content> content, Deadline deadl
   if (XGetSelectionOwner(display_, selection_) != window_) {
     return "the X server did not give us the clipboard selection";
   }
-  content_ = std::move(content);
+  set_content(std::move(content), std::move(atoms));
   owned_since_ = *time;
   return std::nullopt;
 }
@@ -115,7 +160,7 @@ MaybeError Owner::acquire(std::shared_ptr<const Content> content, Deadline deadl
 void Owner::release() {
   XSetSelectionOwner(display_, selection_, None, owned_since_);
   XFlush(display_);
-  content_.reset();
+  set_content(nullptr, {});
 }
 
 void Owner::handle(const XEvent& event) {
@@ -126,7 +171,7 @@ void Owner::handle(const XEvent& event) {
     case SelectionClear:
       if (event.xselectionclear.window == window_ &&
           event.xselectionclear.selection == selection_) {
-        content_.reset();
+        set_content(nullptr, {});
       }
       break;
     case PropertyNotify:

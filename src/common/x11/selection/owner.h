@@ -47,7 +47,7 @@ class Owner {
 
   // After an acquisition whose requester gave up: serve `content` again (we still own the
   // selection) or let the selection go.
-  void restore_content(std::shared_ptr<const Content> content) { content_ = std::move(content); }
+  void restore_content(std::shared_ptr<const Content> content);
   void release();
 
   void handle(const XEvent& event);
@@ -76,16 +76,23 @@ class Owner {
   void start_incremental(Window requestor, Atom property, Atom type, clipboard::SharedBytes data);
   void finish_transfer(std::map<TransferKey, Transfer>::iterator transfer);
   bool requestor_has_transfers(Window requestor) const;
-  // The interned atom of a form name, or None for a name we never offer.
+  // The interned atom of a form name, or None for a name the content does not offer.
   Atom atom_of(std::string_view name) const;
   std::string_view name_of(Atom atom) const;
+  // The atoms of a saved content's names and labels beyond the ones every content of ours may
+  // have, interned in one round trip; none for any other content.
+  using NamedAtoms = std::vector<std::pair<std::string, Atom>>;
+  NamedAtoms intern_content_atoms(const Content& content) const;
+  void set_content(std::shared_ptr<const Content> content, NamedAtoms atoms);
 
   const Connection& connection_;
   Display* display_;
   Window window_ = None;
   Atom selection_, targets_, timestamp_, multiple_, incr_, atom_pair_, stamp_property_;
-  // Every form name a content can have, interned once (one round trip for all of them).
+  // Every form name a content of ours can have, interned once (one round trip for all of them).
   std::vector<std::pair<std::string_view, Atom>> form_atoms_;
+  // The other names of the content served now.
+  NamedAtoms content_atoms_;
   std::size_t chunk_size_;
   std::shared_ptr<const Content> content_;
   Time owned_since_ = CurrentTime;

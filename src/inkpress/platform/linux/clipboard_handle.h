@@ -23,6 +23,10 @@ class ClipboardHandle final : public Clipboard {
   }
 
   Result<std::string> get_text() override { return clipboard_.reader().read_text(); }
+  Result<Snapshot> get_snapshot() override { return clipboard_.reader().read_snapshot(); }
+  MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
+    return clipboard_.set_snapshot(snapshot, history(options));
+  }
   MaybeError set_text(SharedText text, WriteOptions options) override {
     return clipboard_.set_text(std::move(text), history(options));
   }

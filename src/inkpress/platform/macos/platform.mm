@@ -14,28 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "common/macos/ns_string.h"
+#include "common/macos/pasteboard_snapshot.h"
 #include "inkpress/platform/macos/event_synthesizer.h"
 #include "inkpress/platform/platform.h"
+#include "inkpress/protocol.h"
 
 namespace inkpress {
 namespace {
 
 // --- Text conversion ----------------------------------------------------------------------------
 
-NSString* to_ns_string(std::string_view text) {
-  NSString* string = [[NSString alloc] initWithBytes:text.data()
-                                              length:text.size()
-                                            encoding:NSUTF8StringEncoding];
-  // Requests carry valid UTF-8, so this only guards against a caller's mistake.
-  return string != nil ? string : @"";
-}
-
-// Lossy so that a string holding an unpaired UTF-16 surrogate still comes out as UTF-8.
-std::string to_utf8(NSString* string) {
-  NSData* data = [string dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
-  if (data == nil) return {};
-  return std::string(static_cast<const char*>(data.bytes), data.length);
-}
+using common::macos::to_ns_string;
+using common::macos::to_utf8;
 
 // --- Clipboard ----------------------------------------------------------------------------------
 
@@ -103,6 +94,22 @@ class MacClipboard final : public Clipboard {
         if (text != nil) return to_utf8(text);
       }
       return fail(kClipboardContentNotAvailable);
+    }
+  }
+
+  // Every item with every type, within the snapshot limits; failed reads go to the log.
+  Result<Snapshot> get_snapshot() override {
+    return common::macos::read_pasteboard(pasteboard_,
+                                          [](std::string_view line) { log_line(line); });
+  }
+
+  MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
+    @autoreleasepool {
+      if (!common::macos::write_pasteboard(pasteboard_, snapshot) ||
+          !mark_for_history(pasteboard_, options)) {
+        return clipboard_error(kWriteObjectsFailed);
+      }
+      return std::nullopt;
     }
   }
 

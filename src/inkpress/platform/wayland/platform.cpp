@@ -1,5 +1,6 @@
-// Wayland backend: a virtual keyboard for input and data control for the clipboard where the
-// compositor offers them (wlroots desktops); mutter's remote-desktop sessions on GNOME.
+// Wayland backend: a keyboard device of ours for input (a virtual keyboard, or KWin's fake input
+// or RemoteDesktop portal on KDE) and data control for the clipboard where the compositor offers
+// them; mutter's remote-desktop sessions for both on GNOME.
 #include "inkpress/platform/platform.h"
 // Before the clipboard headers, which reach Xlib (it defines KeyPress as a macro).
 #include "inkpress/protocol.h"
@@ -61,7 +62,7 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      auto created = Desktop::make_key_device();
+      auto created = Desktop::make_key_device("inkpress");
       if (!created) return fail(created.error());
       keyboard_ = std::move(*created);
     }

@@ -12,6 +12,8 @@
 //   items' file-URL strings  the URIs of x-special/gnome-copied-files, one item each
 //   file-name list         nothing: there is no third form, and file managers offer the two
 //                          above, which already reach the file-path strategies.
+//   saved contents         a snapshot of every type (common/clipboard/snapshot.h), put back
+//                          whole in one write
 //
 // This header names no display server: each backend instantiates the adapter with its own
 // clipboard type, and tests with a fake one.
@@ -33,10 +35,12 @@ namespace quillpick::linux_desktop {
 
 // What the adapter needs of a clipboard: its reader and the writes both transports offer.
 template <typename C>
-concept SessionClipboard = requires(C& clipboard, std::string text) {
+concept SessionClipboard = requires(C& clipboard, std::string text,
+                                    const common::clipboard::Snapshot& snapshot) {
   { clipboard.reader() } -> std::same_as<common::clipboard::Reader&>;
   { clipboard.clear() } -> std::same_as<common::MaybeError>;
   { clipboard.set_text(std::move(text)) } -> std::same_as<common::MaybeError>;
+  { clipboard.set_snapshot(snapshot) } -> std::same_as<common::MaybeError>;
 };
 
 // A URL string parsed the way the pasteboard's readers need: a scheme makes it a URL; a
@@ -135,6 +139,18 @@ class ClipboardPasteboard final : public Pasteboard {
   void set_string(std::string_view text) override {
     wrote_ = true;
     detail::log_write_failure(log_, "set the text of", clipboard_.set_text(std::string(text)));
+  }
+
+  std::optional<common::clipboard::Snapshot> save_contents() override {
+    auto snapshot = reader_.read_snapshot();
+    if (!snapshot || snapshot->empty()) return std::nullopt;
+    return std::move(snapshot).value();
+  }
+
+  void restore_contents(const common::clipboard::Snapshot& snapshot) override {
+    wrote_ = true;
+    detail::log_write_failure(log_, "put the saved content back on",
+                              clipboard_.set_snapshot(snapshot));
   }
 
   ParsedUrl parse_url(std::string_view url) override { return parse_url_string(url); }

@@ -43,10 +43,13 @@ template <SessionClipboard C>
 class ClipboardPlatform : public LinuxPlatform {
  public:
   // The text the copy route put back must stay pasteable after the process ends; the answer
-  // is already on stdout, so the hand-over delays nothing the host reads.
+  // is already on stdout, so the hand-over delays nothing the host reads. It is made under the
+  // session's lock: another of our processes reading the clipboard meanwhile would find it
+  // empty, and one writing it would have its content displaced by the keeper's.
   ~ClipboardPlatform() override {
     if (!pasteboard_ || !pasteboard_->wrote()) return;
     common::end_answer_stream();
+    const auto session = lock_session();
     if (auto clipboard = C::instance()) {
       if (auto error = clipboard.value()->persist_on_exit()) {
         system_log_.log("[quillpick] Clipboard not kept after exit: " + *error);

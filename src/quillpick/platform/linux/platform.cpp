@@ -2,8 +2,8 @@
 // logged before anything else, so a report shows which backend acted and why.
 #include "quillpick/platform/platform.h"
 
-#include "common/gnome/route.h"
 #include "common/linux/backend_choice.h"
+#include "common/wayland/route.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 
@@ -13,7 +13,7 @@ std::unique_ptr<Platform> make_platform() {
   using common::linux_desktop::LinuxBackend;
   const auto& choice = common::linux_desktop::choose_linux_backend();
   if (choice.backend == LinuxBackend::Wayland) {
-    const auto route = common::gnome::choose_wayland_route();
+    const auto route = common::wayland::choose_wayland_route();
     ProcessSystemLog().log("[quillpick] display backend: " +
                            common::linux_desktop::describe(choice, route));
     return make_wayland_platform(

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "common/macos/ns_string.h"
+#include "common/macos/pasteboard_snapshot.h"
 #include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
 
@@ -28,19 +30,8 @@ namespace {
 
 // --- Text conversion ----------------------------------------------------------------------------
 
-NSString* to_ns_string(std::string_view text) {
-  NSString* string = [[NSString alloc] initWithBytes:text.data()
-                                              length:text.size()
-                                            encoding:NSUTF8StringEncoding];
-  return string != nil ? string : @"";
-}
-
-// Lossy so that a string holding an unpaired UTF-16 surrogate still comes out as UTF-8.
-std::string to_utf8(NSString* string) {
-  NSData* data = [string dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
-  if (data == nil) return {};
-  return std::string(static_cast<const char*>(data.bytes), data.length);
-}
+using common::macos::to_ns_string;
+using common::macos::to_utf8;
 
 std::vector<std::uint8_t> to_bytes(NSData* data) {
   const auto* bytes = static_cast<const std::uint8_t*>(data.bytes);
@@ -153,7 +144,7 @@ NSPasteboardType file_url_type() {
 // to the pasteboard and this wrapper keeps no state of its own, so nothing here needs a lock.
 class MacPasteboard final : public Pasteboard {
  public:
-  explicit MacPasteboard(NSPasteboard* pasteboard) : pasteboard_(pasteboard) {}
+  MacPasteboard(NSPasteboard* pasteboard, SystemLog& log) : pasteboard_(pasteboard), log_(log) {}
 
   std::optional<std::vector<std::string>> types() override {
     @autoreleasepool {
@@ -249,6 +240,21 @@ class MacPasteboard final : public Pasteboard {
     }
   }
 
+  std::optional<common::clipboard::Snapshot> save_contents() override {
+    auto saved = common::macos::read_pasteboard(pasteboard_, [this](std::string_view line) {
+      log_.log("[quillpick] " + std::string(line));
+    });
+    if (!saved || saved->empty()) return std::nullopt;
+    return std::move(saved).value();
+  }
+
+  // A refused write is logged: nothing else would tell that the user's content is gone.
+  void restore_contents(const common::clipboard::Snapshot& saved) override {
+    if (!common::macos::write_pasteboard(pasteboard_, saved)) {
+      log_.log("[quillpick] Failed to put the saved content back on the clipboard");
+    }
+  }
+
   ParsedUrl parse_url(std::string_view url) override {
     @autoreleasepool {
       ParsedUrl parsed;
@@ -263,6 +269,7 @@ class MacPasteboard final : public Pasteboard {
 
  private:
   NSPasteboard* pasteboard_;
+  SystemLog& log_;
 };
 
 // --- Keyboard -----------------------------------------------------------------------------------
@@ -495,7 +502,7 @@ class MacPlatform final : public Platform {
 
   std::shared_ptr<Pasteboard> general_pasteboard() override {
     @autoreleasepool {
-      return std::make_shared<MacPasteboard>([NSPasteboard generalPasteboard]);
+      return std::make_shared<MacPasteboard>([NSPasteboard generalPasteboard], system_log_);
     }
   }
 

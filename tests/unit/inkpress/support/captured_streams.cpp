@@ -1,42 +1,26 @@
 #include "support/captured_streams.h"
 
-#include <cstdlib>
-
 #include "inkpress/protocol.h"
 
 namespace inkpress::testing {
 
 CapturedStreams::CapturedStreams(Clock* log_clock) {
-  answers_.file = open_memstream(&answers_.buffer, &answers_.size);
-  diagnostics_.file = open_memstream(&diagnostics_.buffer, &diagnostics_.size);
-  set_streams(answers_.file, diagnostics_.file);
+  set_streams(answers_.file(), diagnostics_.file());
   set_log_clock(log_clock);
 }
 
 CapturedStreams::~CapturedStreams() {
   set_streams(nullptr, nullptr);
   set_log_clock(nullptr);
-  for (Stream* stream : {&answers_, &diagnostics_}) {
-    std::fclose(stream->file);
-    std::free(stream->buffer);
-  }
 }
 
-std::string CapturedStreams::read(Stream& stream) {
-  // Locked like the writers, since restore threads may log at the same time.
-  flockfile(stream.file);
-  fflush_unlocked(stream.file);
-  std::string text(stream.buffer, stream.size);
-  funlockfile(stream.file);
-  return text;
-}
-
+// Restore threads may log while a test reads: contents() locks the stream like the writers.
 std::string CapturedStreams::answers() {
-  return read(answers_);
+  return answers_.contents();
 }
 
 std::string CapturedStreams::diagnostics() {
-  return read(diagnostics_);
+  return diagnostics_.contents();
 }
 
 std::vector<std::string> CapturedStreams::answer_lines() {

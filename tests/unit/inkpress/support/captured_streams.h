@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inkpress/platform/platform.h"
+#include "support/memory_stream.h"
 
 namespace inkpress::testing {
 
@@ -26,15 +27,8 @@ class CapturedStreams {
   std::vector<std::string> log_messages();
 
  private:
-  struct Stream {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = nullptr;
-  };
-  static std::string read(Stream& stream);
-
-  Stream answers_;
-  Stream diagnostics_;
+  testing_support::MemoryStream answers_;
+  testing_support::MemoryStream diagnostics_;
 };
 
 // Lines of `text`, without their line feeds.

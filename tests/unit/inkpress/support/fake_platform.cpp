@@ -227,6 +227,46 @@ class FakeClipboard final : public Clipboard {
     return *text;
   }
 
+  Result<Snapshot> get_snapshot() override {
+    if (auto error = platform_.take_failure(prefix_ + "get_snapshot")) {
+      return inkpress::fail(*error);
+    }
+    if (const auto delay = platform_.snapshot_read_delay_ms()) platform_.clock().sleep_ms(delay);
+    const ClipboardContent now = content();
+    Snapshot snapshot;
+    if (now.text) {
+      snapshot.text = std::make_shared<const std::string>(*now.text);
+      snapshot.forms.push_back({"UTF8_STRING", "UTF8_STRING", nullptr, 0});
+    }
+    if (now.html) save(snapshot, "text/html", *now.html);
+    if (now.image) {
+      save(snapshot, "image/png",
+           "<png " + std::to_string(now.image->width) + "x" + std::to_string(now.image->height) +
+               ">");
+    }
+    for (const auto& [name, bytes] : now.forms) save(snapshot, name, bytes);
+    return snapshot;
+  }
+
+  MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
+    if (auto error = platform_.take_failure(prefix_ + "set_snapshot")) return error;
+    ClipboardContent restored;
+    if (snapshot.text) restored.text = *snapshot.text;
+    for (const auto& form : snapshot.forms) {
+      if (!form.bytes) continue;
+      if (form.name == "text/html") {
+        restored.html = *form.bytes;
+      } else {
+        restored.forms.emplace_back(form.name, *form.bytes);
+      }
+    }
+    set(std::move(restored));
+    platform_.record(prefix_ + "set_snapshot " +
+                     std::to_string(snapshot.text ? snapshot.text->size() : 0) + "+" +
+                     std::to_string(snapshot.other_forms()) + marks(options));
+    return std::nullopt;
+  }
+
   MaybeError set_text(SharedText text, WriteOptions options) override {
     if (auto error = platform_.take_failure(prefix_ + "set_text")) return error;
     if (const auto delay = platform_.background_write_delay_ms()) platform_.clock().sleep_ms(delay);
@@ -253,6 +293,11 @@ class FakeClipboard final : public Clipboard {
   }
 
  private:
+  static void save(Snapshot& snapshot, std::string name, std::string bytes) {
+    std::string type = name;
+    snapshot.forms.push_back({std::move(name), std::move(type),
+                              std::make_shared<const std::string>(std::move(bytes)), 0});
+  }
   // Default writes are recorded as before; a marked one says so.
   static std::string marks(WriteOptions options) {
     return options.exclude_from_history ? " exclude_from_history" : "";
@@ -420,6 +465,16 @@ ClipboardContent FakePlatform::clipboard() const {
 void FakePlatform::set_clipboard(ClipboardContent content) {
   std::lock_guard lock(mutex_);
   content_ = std::move(content);
+}
+
+void FakePlatform::delay_snapshot_reads(std::uint64_t ms) {
+  std::lock_guard lock(mutex_);
+  snapshot_read_ms_ = ms;
+}
+
+std::uint64_t FakePlatform::snapshot_read_delay_ms() const {
+  std::lock_guard lock(mutex_);
+  return snapshot_read_ms_;
 }
 
 void FakePlatform::delay_background_writes(std::uint64_t ms) {

@@ -99,6 +99,8 @@ struct ClipboardContent {
   std::optional<std::string> text;
   std::optional<std::string> html;
   std::optional<RgbaImage> image;
+  // Types other than these three, as another program (or a restore) put them: name and bytes.
+  std::vector<std::pair<std::string, std::string>> forms = {};
 };
 
 struct RecordedEvent {
@@ -109,7 +111,12 @@ struct RecordedEvent {
 };
 
 // Operation names accepted by FakePlatform::inject_failure: "open_clipboard", "get_text",
-// "set_text", "set_html", "set_image", "create_synthesizer", "press", "release", "click".
+// "get_snapshot", "set_text", "set_html", "set_image", "set_snapshot", "create_synthesizer",
+// "press", "release", "click".
+//
+// A snapshot of the fake's content holds its text under "UTF8_STRING", its HTML as "text/html",
+// its image as "image/png" (bytes "<png WxH>") and its other forms as they are; putting one back
+// makes those the content again (recorded as "set_snapshot TEXT_BYTES+OTHER_TYPES").
 class FakePlatform final : public Platform {
  public:
   FakePlatform();
@@ -142,6 +149,10 @@ class FakePlatform final : public Platform {
   bool paste_reads_primary() const;
   // Another program writes plain text (recorded as "external_set_text N").
   void external_set_text(const std::string& text);
+
+  // From now on a snapshot read takes `ms` of virtual time (a large clipboard).
+  void delay_snapshot_reads(std::uint64_t ms);
+  std::uint64_t snapshot_read_delay_ms() const;
 
   // From now on a set_text made on any thread but the caller's takes `ms` of virtual time
   // before its text is on the clipboard (a large write that has not taken ownership yet).
@@ -178,6 +189,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> held_;
   int open_clipboards_ = 0;
   std::uint64_t background_write_ms_ = 0;
+  std::uint64_t snapshot_read_ms_ = 0;
   std::thread::id writes_undelayed_on_;
 };
 

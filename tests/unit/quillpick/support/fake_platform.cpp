@@ -213,6 +213,38 @@ class FakePasteboard final : public Pasteboard {
     p_.record("set string \"" + std::string(text) + "\"");
   }
 
+  std::optional<common::clipboard::Snapshot> save_contents() override {
+    if (!begin("save contents")) return std::nullopt;
+    const PasteboardContent& c = p_.content();
+    common::clipboard::Snapshot saved;
+    if (c.text) {
+      saved.text = std::make_shared<const std::string>(*c.text);
+      saved.forms.push_back({"text/plain", "text/plain", nullptr, 0});
+    }
+    if (c.html) save(saved, "text/html", *c.html);
+    if (c.rtf) save(saved, "text/rtf", std::string(c.rtf->begin(), c.rtf->end()));
+    for (const auto& [name, bytes] : c.forms) save(saved, name, bytes);
+    if (saved.empty()) return std::nullopt;
+    return saved;
+  }
+
+  void restore_contents(const common::clipboard::Snapshot& saved) override {
+    if (!begin("restore contents")) return;
+    PasteboardContent restored;
+    if (saved.text) restored.text = *saved.text;
+    for (const auto& form : saved.forms) {
+      if (!form.bytes) continue;
+      if (form.name == "text/html") {
+        restored.html = *form.bytes;
+      } else if (form.name == "text/rtf") {
+        restored.rtf = std::vector<std::uint8_t>(form.bytes->begin(), form.bytes->end());
+      } else {
+        restored.forms.emplace_back(form.name, *form.bytes);
+      }
+    }
+    p_.content() = std::move(restored);
+  }
+
   // file://[localhost]/path with %XX decoded; another scheme parses but is no file URL; text
   // without a scheme does not parse.
   ParsedUrl parse_url(std::string_view url) override {
@@ -230,6 +262,12 @@ class FakePasteboard final : public Pasteboard {
   }
 
  private:
+  static void save(common::clipboard::Snapshot& saved, std::string name, std::string bytes) {
+    std::string type = name;
+    saved.forms.push_back({std::move(name), std::move(type),
+                           std::make_shared<const std::string>(std::move(bytes)), 0});
+  }
+
   // Records the operation, applies its stall, and says whether it succeeds.
   bool begin(const std::string& operation) {
     p_.record(operation);
@@ -438,18 +476,6 @@ void FakePlatform::deliver_key(std::uint16_t key_code, bool key_down, std::uint6
 }
 
 // --- Output ---------------------------------------------------------------------------------
-
-CapturedOutput::CapturedOutput() : stream_(open_memstream(&buffer_, &size_)) {}
-
-CapturedOutput::~CapturedOutput() {
-  std::fclose(stream_);
-  std::free(buffer_);
-}
-
-std::string CapturedOutput::text() {
-  std::fflush(stream_);
-  return std::string(buffer_, size_);
-}
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "quillpick/platform/macos/key_events.h"
 #include "quillpick/platform/platform.h"
+#include "support/memory_stream.h"
 
 namespace quillpick::testing {
 
@@ -59,6 +60,8 @@ struct PasteboardContent {
   // When absent, types() lists the forms present ("text/plain", "text/html", "text/rtf",
   // "text/uri-list").
   std::optional<std::vector<std::string>> types = std::nullopt;
+  // Types beyond those above (an image, a file list as bytes): name and bytes.
+  std::vector<std::pair<std::string, std::string>> forms = {};
 };
 
 // What the frontmost application puts on the pasteboard when it receives the copy shortcut.
@@ -118,8 +121,10 @@ class FakePlatform final : public Platform {
   void hold_modifiers(std::uint64_t flags, std::optional<double> seconds = std::nullopt);
   // The next `times` calls of `operation` fail (times < 0: every call). Operations: "types",
   // "read string", "read html", "read rtf", "read url objects", "read items",
-  // "read file names", "clear", "set string", "event source", "key down event",
-  // "key up event", "post", "frontmost", "rtf to html".
+  // "read file names", "clear", "set string", "save contents", "restore contents",
+  // "event source", "key down event", "key up event", "post", "frontmost", "rtf to html".
+  // A saved content holds the text (under "text/plain"), the HTML ("text/html"), the RTF
+  // ("text/rtf") and the other forms; the URL and file-name reads are not part of it.
   void fail(const std::string& operation, int times = -1);
   // Each call of `operation` first pauses `seconds` on its own timeline. Besides the operations
   // above: "selected text" (the accessibility query), "own selection".
@@ -197,17 +202,11 @@ class FakePlatform final : public Platform {
 // Collects what a function writes on its "standard output".
 class CapturedOutput {
  public:
-  CapturedOutput();
-  ~CapturedOutput();
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-  std::FILE* stream() { return stream_; }
-  std::string text();
+  std::FILE* stream() { return stream_.file(); }
+  std::string text() { return stream_.contents(); }
 
  private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_ = nullptr;
+  testing_support::MemoryStream stream_;
 };
 
 // A platform that forwards to `platform`, for code that wants to own the platform it runs on.

@@ -1,6 +1,6 @@
 #pragma once
-// Keymaps of named layouts for the Wayland unit tests, compiled as the environment names them
-// (evdev rules, a pc105 keyboard).
+// A keymap of an evdev pc105 keyboard with the given XKB layouts ("us", "ru,us"), as a desktop
+// without a seat keyboard would give it, for the tests of key lookup.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/wayland/keymap.h"
 
-namespace common::wayland::test_support {
+namespace common::wayland {
 
 inline std::shared_ptr<Keymap> keymap_for(const char* layout) {
   setenv("XKB_DEFAULT_RULES", "evdev", 1);
@@ -22,4 +22,4 @@ inline std::shared_ptr<Keymap> keymap_for(const char* layout) {
   return keymap ? *keymap : nullptr;
 }
 
-}  // namespace common::wayland::test_support
+}  // namespace common::wayland

@@ -1,0 +1,49 @@
+#pragma once
+// Keys through the RemoteDesktop portal (org.freedesktop.portal.RemoteDesktop): a session with
+// the keyboard alone (CreateSession, SelectDevices with types=1, Start), then one
+// NotifyKeyboardKeycode per key event, by evdev code. The desktop types them with the seat's
+// keymap and its own modifier state. The session lasts as long as our bus connection.
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <string>
+
+#include "common/linux/dbus.h"
+#include "common/result.h"
+#include "common/wayland/key_device.h"
+#include "common/wayland/keymap.h"
+
+namespace common::wayland {
+
+class PortalKeyboard final : public KeyDevice {
+ public:
+  // Starts a keyboard session; the error names the step the portal refused or failed.
+  static Result<std::unique_ptr<PortalKeyboard>> create();
+  // Releases the keys still down; the session ends with the connection.
+  ~PortalKeyboard() override;
+  PortalKeyboard(const PortalKeyboard&) = delete;
+  PortalKeyboard& operator=(const PortalKeyboard&) = delete;
+
+  const Keymap& keymap() const override { return *keymap_; }
+  // The desktop keeps the seat's layout to itself and types in it: the first one is assumed.
+  xkb_layout_index_t current_layout() const override { return 0; }
+  bool switches_layouts() const override { return false; }
+  bool lock_layout(xkb_layout_index_t layout) override { return layout == current_layout(); }
+  bool send_key(xkb_keycode_t keycode, bool down) override;
+  // Each key event is a call the portal has answered.
+  bool sync() override { return alive(); }
+  // False once the bus connection is gone or the portal refused a key (the session ended).
+  bool alive() const override;
+
+ private:
+  PortalKeyboard() = default;
+  MaybeError start_session();
+
+  std::unique_ptr<dbus::Connection> bus_;
+  std::string session_;
+  std::shared_ptr<Keymap> keymap_;
+  bool refused_ = false;
+};
+
+}  // namespace common::wayland

@@ -1,0 +1,479 @@
+#include "common/windows/clipboard.h"
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "common/clipboard/targets.h"
+#include "common/windows/dib.h"
+#include "common/windows/html_format.h"
+#include "common/windows/text_format.h"
+
+namespace common::windows {
+namespace {
+
+using clipboard::Fetched;
+using clipboard::History;
+using clipboard::Offered;
+using clipboard::Outcome;
+using clipboard::ReadLimits;
+using Clock = std::chrono::steady_clock;
+
+// How long a write waits for another program to close the clipboard.
+constexpr std::chrono::milliseconds kOpenWait{1000};
+constexpr DWORD kOpenRetryMs = 5;
+
+constexpr std::string_view kPngFormat = "PNG";
+constexpr std::string_view kRtfFormat = "Rich Text Format";
+// The formats that keep a content out of clipboard history and cloud sync (Windows 10 and
+// later) and out of monitors that honour the first.
+constexpr std::array<std::string_view, 3> kHistoryFormats = {
+    "ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
+    "CanUploadToCloudClipboard"};
+
+struct PredefinedFormat {
+  UINT format;
+  std::string_view name;
+};
+constexpr std::array<PredefinedFormat, 17> kPredefinedFormats = {{
+    {CF_TEXT, "CF_TEXT"},
+    {CF_BITMAP, "CF_BITMAP"},
+    {CF_METAFILEPICT, "CF_METAFILEPICT"},
+    {CF_SYLK, "CF_SYLK"},
+    {CF_DIF, "CF_DIF"},
+    {CF_TIFF, "CF_TIFF"},
+    {CF_OEMTEXT, "CF_OEMTEXT"},
+    {CF_DIB, "CF_DIB"},
+    {CF_PALETTE, "CF_PALETTE"},
+    {CF_PENDATA, "CF_PENDATA"},
+    {CF_RIFF, "CF_RIFF"},
+    {CF_WAVE, "CF_WAVE"},
+    {CF_UNICODETEXT, "CF_UNICODETEXT"},
+    {CF_ENHMETAFILE, "CF_ENHMETAFILE"},
+    {CF_HDROP, "CF_HDROP"},
+    {CF_LOCALE, "CF_LOCALE"},
+    {CF_DIBV5, "CF_DIBV5"},
+}};
+static_assert(kFileDropForm == "CF_HDROP");
+
+// Formats whose clipboard handle is a GDI object, not a block of bytes.
+bool is_gdi_handle(UINT format) {
+  return format == CF_BITMAP || format == CF_PALETTE || format == CF_METAFILEPICT ||
+         format == CF_ENHMETAFILE || format == CF_DSPBITMAP || format == CF_DSPMETAFILEPICT ||
+         format == CF_DSPENHMETAFILE || format == CF_OWNERDISPLAY ||
+         (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
+}
+
+UINT registered_format(std::string_view name) {
+  const std::u16string wide = utf8_to_utf16(name);
+  return RegisterClipboardFormatW(reinterpret_cast<LPCWSTR>(wide.c_str()));
+}
+
+// Windows's own name of a format: CF_... for the predefined ones, the registered name, else
+// CF_ and its number.
+std::string format_name(UINT format) {
+  for (const auto& predefined : kPredefinedFormats) {
+    if (predefined.format == format) return std::string(predefined.name);
+  }
+  wchar_t name[256];
+  const int length = GetClipboardFormatNameW(format, name, 256);
+  if (length > 0) {
+    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), length));
+  }
+  return "CF_" + std::to_string(format);
+}
+
+// The format a name of ours or of Windows stands for; 0 when none.
+UINT format_of(std::string_view name) {
+  if (name == clipboard::kUtf8String) return CF_UNICODETEXT;
+  if (name == clipboard::kHtml) return registered_format(kHtmlFormatName);
+  if (name == clipboard::kRtfReadOrder[0]) return registered_format(kRtfFormat);
+  if (name == clipboard::kPng) return registered_format(kPngFormat);
+  for (const auto& predefined : kPredefinedFormats) {
+    if (predefined.name == name) return predefined.format;
+  }
+  if (name.starts_with("CF_")) {
+    UINT number = 0;
+    for (char c : name.substr(3)) {
+      if (c < '0' || c > '9' || number > 0xFFFF) return 0;
+      number = number * 10 + static_cast<UINT>(c - '0');
+    }
+    return number;
+  }
+  return registered_format(name);
+}
+
+// The clipboard core's name for what a format holds, where the shared read rules ask for it.
+std::optional<std::string_view> core_name(std::string_view windows_name) {
+  if (windows_name == "CF_UNICODETEXT") return clipboard::kUtf8String;
+  if (windows_name == kHtmlFormatName) return clipboard::kHtml;
+  if (windows_name == kRtfFormat) return clipboard::kRtfReadOrder[0];
+  if (windows_name == kPngFormat) return clipboard::kPng;
+  return std::nullopt;
+}
+
+std::string last_error_text(std::string_view what) {
+  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+// Opens the clipboard, trying again while another program has it open; `wait` runs between
+// tries (the owner thread handles its messages there).
+bool open_clipboard(HWND window, Clock::time_point deadline, const std::function<void()>& wait) {
+  for (;;) {
+    if (OpenClipboard(window)) return true;
+    if (Clock::now() >= deadline) return false;
+    wait();
+  }
+}
+
+// Runs `work` on a thread of its own and waits for it at most `limit`: a clipboard owner that
+// renders late (or never) holds up only that thread, which closes the clipboard once it is done.
+template <class T>
+std::optional<T> with_deadline(std::function<T()> work, std::chrono::milliseconds limit) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<T> value;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, work = std::move(work)]() mutable {
+    T value = work();
+    std::lock_guard lock(shared->mutex);
+    shared->value = std::move(value);
+    shared->done.notify_all();
+  }).detach();
+  std::unique_lock lock(shared->mutex);
+  shared->done.wait_for(lock, limit, [&] { return shared->value.has_value(); });
+  return std::move(shared->value);
+}
+
+// One form as it goes onto the clipboard.
+struct Rendered {
+  UINT format;
+  std::string bytes;
+};
+
+void add_history_formats(std::vector<Rendered>& forms, History history) {
+  if (history != History::Exclude) return;
+  const std::string zero(4, '\0');  // a DWORD 0: "no" for the two Can... formats
+  for (std::string_view name : kHistoryFormats) forms.push_back({registered_format(name), zero});
+}
+
+std::string text_block(std::string_view utf8) {
+  const std::u16string units = to_clipboard_text(utf8);
+  return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
+
+std::string with_nul(std::string bytes) {
+  bytes += '\0';
+  return bytes;
+}
+
+// Bytes of a clipboard block as a form of ours: text as UTF-8, "HTML Format" as its HTML, rich
+// text without the NUL that ends it.
+Fetched as_core_form(std::string_view name, std::string bytes) {
+  Fetched fetched{Outcome::Done, std::string(name), {}, {}, false, 0};
+  if (name == clipboard::kUtf8String) {
+    fetched.bytes = from_clipboard_text(
+        std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+  } else if (name == clipboard::kHtml) {
+    auto html = html_format_document(bytes.substr(0, bytes.find('\0')));
+    if (!html) return {Outcome::Failed, {}, {}, "the HTML Format header is damaged", false, 0};
+    fetched.bytes = std::move(*html);
+  } else if (name == clipboard::kRtfReadOrder[0]) {
+    fetched.bytes = bytes.substr(0, bytes.find('\0'));
+  } else {
+    fetched.bytes = std::move(bytes);
+  }
+  return fetched;
+}
+
+}  // namespace
+
+class ClipboardImpl final : public clipboard::Transport {
+ public:
+  ClipboardImpl() : reader_(*this) {}
+
+  MaybeError start();
+
+  MaybeError write(std::vector<Rendered> forms, std::shared_ptr<const clipboard::Content> content) {
+    auto written = std::make_shared<std::promise<MaybeError>>();
+    auto result = written->get_future();
+    run_on_owner([&, written] { written->set_value(write_now(forms, std::move(content))); });
+    return result.get();
+  }
+
+  Result<std::string> read_text() {
+    {
+      std::lock_guard lock(mutex_);
+      if (own_content_ && own_sequence_ == GetClipboardSequenceNumber() &&
+          (own_content_->kind() == clipboard::Content::Kind::Text ||
+           own_content_->kind() == clipboard::Content::Kind::Html)) {
+        return own_content_->plain_text();
+      }
+    }
+    return reader_.read_text();
+  }
+
+  clipboard::Reader& reader() { return reader_; }
+
+  // Our content was replaced (WM_DESTROYCLIPBOARD).
+  void forget_own_content() {
+    std::lock_guard lock(mutex_);
+    own_content_.reset();
+  }
+
+  std::optional<std::uint64_t> ownership() override { return GetClipboardSequenceNumber(); }
+
+  Offered offered(const ReadLimits& limits) override {
+    auto listed = with_deadline<Offered>(
+        [limits] {
+          Offered offered{Outcome::Done, {}, {}};
+          if (!open_clipboard(nullptr, Clock::now() + limits.stall_timeout,
+                              [] { Sleep(kOpenRetryMs); })) {
+            return Offered{Outcome::Stalled, {}, {}};
+          }
+          for (UINT format = EnumClipboardFormats(0); format != 0;
+               format = EnumClipboardFormats(format)) {
+            std::string name = format_name(format);
+            const auto alias = core_name(name);
+            offered.types.push_back(std::move(name));
+            if (alias) offered.types.emplace_back(*alias);
+          }
+          CloseClipboard();
+          return offered;
+        },
+        limits.stall_timeout + std::chrono::milliseconds(500));
+    if (!listed) return Offered{Outcome::Stalled, {}, {}};
+    return std::move(*listed);
+  }
+
+  Fetched fetch(std::string_view type, const ReadLimits& limits) override {
+    const UINT format = format_of(type);
+    if (format == 0) return {Outcome::Absent, {}, {}, "no such clipboard format", false, 0};
+    if (is_gdi_handle(format)) {
+      return {Outcome::Absent, {}, {}, "the format is a system object, not bytes", false, 0};
+    }
+    auto fetched = with_deadline<Fetched>(
+        [format, limits, name = std::string(type)] { return fetch_now(format, name, limits); },
+        limits.stall_timeout);
+    if (!fetched) return {Outcome::Stalled, {}, {}, {}, false, 0};
+    return std::move(*fetched);
+  }
+
+ private:
+  static Fetched fetch_now(UINT format, const std::string& name, const ReadLimits& limits) {
+    if (!open_clipboard(nullptr, Clock::now() + limits.stall_timeout,
+                        [] { Sleep(kOpenRetryMs); })) {
+      return {Outcome::Stalled, {}, {}, {}, false, 0};
+    }
+    Fetched fetched{Outcome::Absent, {}, {}, "not offered", false, 0};
+    if (IsClipboardFormatAvailable(format)) {
+      HANDLE handle = GetClipboardData(format);
+      const SIZE_T size = handle != nullptr ? GlobalSize(handle) : 0;
+      const void* data = size > 0 ? GlobalLock(handle) : nullptr;
+      if (handle == nullptr) {
+        fetched = {Outcome::Absent, {}, {}, "the owner gave no data", false, 0};
+      } else if (size > limits.max_bytes) {
+        fetched = {Outcome::TooLarge, {}, {}, {}, true, static_cast<std::size_t>(size)};
+      } else if (data == nullptr && size > 0) {
+        fetched = {Outcome::Failed, {}, {}, last_error_text("the data cannot be read"), false, 0};
+      } else {
+        fetched = as_core_form(name, std::string(static_cast<const char*>(data), size));
+      }
+      if (data != nullptr) GlobalUnlock(handle);
+    }
+    CloseClipboard();
+    return fetched;
+  }
+
+  MaybeError write_now(const std::vector<Rendered>& forms,
+                       std::shared_ptr<const clipboard::Content> content) {
+    if (!open_clipboard(window_, Clock::now() + kOpenWait, [this] { wait_handling_messages(); })) {
+      return std::string("cannot open the clipboard: another program keeps it open");
+    }
+    MaybeError error;
+    if (!EmptyClipboard()) error = last_error_text("cannot empty the clipboard");
+    for (const Rendered& form : forms) {
+      if (error) break;
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, form.bytes.empty() ? 1 : form.bytes.size());
+      void* data = block != nullptr ? GlobalLock(block) : nullptr;
+      if (data == nullptr) {
+        if (block != nullptr) GlobalFree(block);
+        error = "out of memory for the clipboard data";
+        break;
+      }
+      std::memcpy(data, form.bytes.data(), form.bytes.size());
+      GlobalUnlock(block);
+      if (SetClipboardData(form.format, block) == nullptr) {
+        error = last_error_text("cannot put the data on the clipboard");
+        GlobalFree(block);
+      }
+    }
+    CloseClipboard();
+    std::lock_guard lock(mutex_);
+    own_content_ = error ? nullptr : std::move(content);
+    own_sequence_ = GetClipboardSequenceNumber();
+    return error;
+  }
+
+  void run_on_owner(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    SetEvent(wake_);
+  }
+
+  // A pause of the owner thread that still handles every message sent to its window.
+  void wait_handling_messages() {
+    MsgWaitForMultipleObjectsEx(0, nullptr, kOpenRetryMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    handle_messages();
+  }
+
+  static void handle_messages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  void run_tasks() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  void owner_loop() {
+    for (;;) {
+      const DWORD woken =
+          MsgWaitForMultipleObjectsEx(1, &wake_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      if (woken == WAIT_OBJECT_0) run_tasks();
+      handle_messages();
+    }
+  }
+
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+    if (message == WM_DESTROYCLIPBOARD) {
+      if (auto* self = reinterpret_cast<ClipboardImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+        self->forget_own_content();
+      }
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  friend class Clipboard;
+  clipboard::Reader reader_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  HANDLE wake_ = nullptr;
+  HWND window_ = nullptr;
+  std::shared_ptr<const clipboard::Content> own_content_;
+  DWORD own_sequence_ = 0;
+};
+
+MaybeError ClipboardImpl::start() {
+  wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (wake_ == nullptr) return last_error_text("cannot create the clipboard owner's event");
+  std::promise<MaybeError> started;
+  auto result = started.get_future();
+  std::thread([this, started = std::move(started)]() mutable {
+    const wchar_t* class_name = L"ClipboardOwnerOfInkpressQuillpick";
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassExW(&window_class);  // already registered is fine
+    window_ = CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              window_class.hInstance, nullptr);
+    if (window_ == nullptr) {
+      started.set_value(last_error_text("cannot create the clipboard owner window"));
+      return;
+    }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    started.set_value(std::nullopt);
+    owner_loop();
+  }).detach();
+  return result.get();
+}
+
+Result<Clipboard*> Clipboard::instance() {
+  static std::mutex mutex;
+  static Clipboard* clipboard = nullptr;
+  std::lock_guard lock(mutex);
+  if (clipboard == nullptr) {
+    auto impl = std::make_unique<ClipboardImpl>();
+    if (auto error = impl->start()) return fail(*error);
+    clipboard = new Clipboard(std::move(impl));  // lives until the process ends
+  }
+  return clipboard;
+}
+
+Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
+Clipboard::~Clipboard() = default;
+
+MaybeError Clipboard::set_text(std::string text, History history) {
+  return set_text(std::make_shared<const std::string>(std::move(text)), history);
+}
+
+MaybeError Clipboard::set_text(SharedText text, History history) {
+  auto content = clipboard::Content::text(std::move(text), history);
+  std::vector<Rendered> forms{{CF_UNICODETEXT, text_block(content->plain_text())}};
+  add_history_formats(forms, history);
+  return impl_->write(std::move(forms), std::move(content));
+}
+
+MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
+                               History history) {
+  auto content =
+      clipboard::Content::html(std::move(html_document), std::move(plain_alternative), history);
+  std::vector<Rendered> forms{
+      {registered_format(kHtmlFormatName), with_nul(make_html_format(content->main_bytes()))},
+      {CF_UNICODETEXT, text_block(content->plain_text())}};
+  add_history_formats(forms, history);
+  return impl_->write(std::move(forms), std::move(content));
+}
+
+MaybeError Clipboard::set_image(const RgbaImage& image, History history) {
+  auto content = clipboard::Content::image(image, history);
+  if (!content) return content.error();
+  std::vector<Rendered> forms{{registered_format(kPngFormat), (*content)->main_bytes()},
+                              {CF_DIBV5, make_dibv5(image)}};
+  add_history_formats(forms, history);
+  return impl_->write(std::move(forms), std::move(content).value());
+}
+
+MaybeError Clipboard::clear() {
+  return impl_->write({}, clipboard::Content::empty());
+}
+
+clipboard::Reader& Clipboard::reader() {
+  return impl_->reader();
+}
+
+Result<std::string> Clipboard::read_text() {
+  return impl_->read_text();
+}
+
+}  // namespace common::windows
