@@ -6,7 +6,7 @@ namespace common::gnome {
 namespace {
 
 Result<std::shared_ptr<wayland::Keymap>> seat_keymap() {
-  auto connection = wayland::Connection::open();
+  auto connection = wayland::SharedConnection::lease();
   if (!connection) return wayland::Keymap::from_environment();
   return wayland::Keymap::for_seat(**connection);
 }

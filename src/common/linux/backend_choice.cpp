@@ -3,12 +3,15 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace common::linux_desktop {
 namespace {
+
+std::atomic<wl_display*> answering_display{nullptr};
 
 BackendChoice decide() {
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -21,7 +24,7 @@ BackendChoice decide() {
   }
   const std::string name = std::string("WAYLAND_DISPLAY=") + wayland_display;
   if (wl_display* display = wl_display_connect(nullptr)) {
-    wl_display_disconnect(display);
+    answering_display = display;
     std::string reason = name + " answers";
     if (x_display != nullptr && *x_display != '\0') {
       reason += " (" + x_part + " is Xwayland, whose synthesized input reaches no native window)";
@@ -56,6 +59,10 @@ WaylandRoute wayland_route(const std::vector<std::string>& globals,
 const BackendChoice& choose_linux_backend() {
   static const BackendChoice choice = decide();
   return choice;
+}
+
+wl_display* take_answering_display() {
+  return answering_display.exchange(nullptr);
 }
 
 bool has_x_display() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct wl_display;
+
 namespace common::linux_desktop {
 
 enum class LinuxBackend { X11, Wayland };
@@ -36,8 +38,13 @@ struct BackendChoice {
 };
 
 // Decides once per process (later calls give the first answer). Connecting to the compositor
-// takes about a millisecond; nothing is kept open.
+// takes about a millisecond; the connection is kept for take_answering_display.
 const BackendChoice& choose_linux_backend();
+
+// The connection to the compositor that answered the choice, for the Wayland layer to use
+// rather than connect again (a compositor may vet every new connection at length); nullptr
+// once taken, and where no compositor answered.
+wl_display* take_answering_display();
 
 // Whether DISPLAY names an X server: on a Wayland desktop, Xwayland for its X windows.
 bool has_x_display();

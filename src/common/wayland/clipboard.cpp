@@ -128,7 +128,7 @@ Result<Clipboard*> Clipboard::instance() {
   std::lock_guard lock(mutex);
   if (clipboard != nullptr) return clipboard;
   // Fail early and clearly on a desktop without data control.
-  auto connection = Connection::open();
+  auto connection = SharedConnection::lease();
   if (!connection) return fail(connection.error());
   if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
   clipboard = new Clipboard(std::make_unique<ClipboardImpl>());

@@ -43,7 +43,7 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create() {
   std::unique_ptr<PortalKeyboard> keyboard(new PortalKeyboard);
   {
     // The keymap is the seat's, as the desktop types with it.
-    auto connection = Connection::open();
+    auto connection = SharedConnection::lease();
     if (!connection) return fail(connection.error());
     auto keymap = Keymap::for_seat(**connection);
     if (!keymap) return fail(keymap.error());

@@ -12,7 +12,7 @@ namespace {
 using linux_desktop::WaylandRoute;
 
 WaylandRoute decide() {
-  auto connection = Connection::open();
+  auto connection = SharedConnection::lease();
   if (!connection) return WaylandRoute::NoRoute;
   std::vector<std::string> names;
   for (const Global& global : (*connection)->globals()) names.push_back(global.interface);
