@@ -39,24 +39,12 @@ set_clipboard_elsewhere() {
   e2e_wait_until "the peer window to own the clipboard" clipboard_is "$1"
 }
 
-# The name of the application whose frame is ACTIVE on the accessibility bus (mutter names
-# windows to no ordinary client), read with the AT-SPI library's own bindings.
-active_application() {
-  /usr/bin/python3 - <<'PY'
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi
-desktop = Atspi.get_desktop(0)
-for i in range(desktop.get_child_count()):
-    app = desktop.get_child_at_index(i)
-    if app is None:
-        continue
-    for j in range(app.get_child_count()):
-        frame = app.get_child_at_index(j)
-        if frame is not None and frame.get_state_set().contains(Atspi.StateType.ACTIVE):
-            print(app.get_name())
-            raise SystemExit(0)
-raise SystemExit(1)
-PY
+# Another program copies FILE's bytes as TYPE: a remote-desktop client written on GLib
+# (remote_desktop_copy.py) owns the clipboard until another client takes it.
+copy_file_elsewhere() {
+  local out="$e2e_temp_dir/copier.out"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/remote_desktop_copy.py" --type "$1" "$2" \
+    >"$out" 2>>"$e2e_temp_dir/copier.log" &
+  e2e_cleanup_pids+=($!)
+  e2e_wait_until "the copier to own the clipboard" grep -qx ready "$out"
 }
-active_application_is() { [[ "$(active_application)" == "$1" ]]; }
