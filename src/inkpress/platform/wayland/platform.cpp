@@ -38,6 +38,9 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return;
     common::end_answer_stream();
+    // Under the session's lock: the keeper checks that the clipboard is still ours, then takes
+    // it, and a content another of our processes set between the two would be displaced.
+    const auto session = lock_session();
     if (auto error = clipboard.value()->persist_on_exit()) {
       log_line("WARNING: clipboard content not kept after exit: " + *error);
     }
