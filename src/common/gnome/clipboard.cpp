@@ -77,6 +77,15 @@ bool is_token(const std::string& type) {
 
 class ClipboardImpl final : public cb::Transport {
  public:
+  static constexpr std::string_view kKeeper = "gnome";
+
+  static MaybeError unavailable() {
+    if (dbus::session_name_has_owner(kRemoteDesktopService, deadline_in(kCallTimeout))) {
+      return std::nullopt;
+    }
+    return std::string(kNoRemoteDesktopError);
+  }
+
   MaybeError set(std::shared_ptr<const cb::Content> content) {
     return owned_.set(std::move(content));
   }
@@ -146,36 +155,6 @@ class ClipboardImpl final : public cb::Transport {
   cb::Reader reader_{*this};
 };
 
-Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
-Clipboard::~Clipboard() = default;
-
-Result<Clipboard*> Clipboard::instance() {
-  static std::mutex mutex;
-  static Clipboard* clipboard = nullptr;
-  std::lock_guard lock(mutex);
-  if (clipboard != nullptr) return clipboard;
-  // Fail early and clearly on a desktop without mutter's interface.
-  if (!dbus::session_name_has_owner(kRemoteDesktopService, deadline_in(kCallTimeout))) {
-    return fail(std::string(kNoRemoteDesktopError));
-  }
-  clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
-  return clipboard;
-}
-
-MaybeError Clipboard::set_content(std::shared_ptr<const cb::Content> content) {
-  return impl_->set(std::move(content));
-}
-
-cb::Reader& Clipboard::reader() {
-  return impl_->reader();
-}
-
-MaybeError Clipboard::persist_on_exit() {
-  auto owned = impl_->owned();
-  if (!owned) return std::nullopt;
-  return cb::keep_owned_content("gnome", *owned->first, owned->second);
-}
-
 Result<std::vector<std::string>> current_types() {
   auto watcher = SelectionWatcher::open();
   if (!watcher) return fail(watcher.error());
@@ -183,3 +162,5 @@ Result<std::vector<std::string>> current_types() {
 }
 
 }  // namespace common::gnome
+
+template class common::wayland::ServedClipboard<common::gnome::ClipboardImpl>;

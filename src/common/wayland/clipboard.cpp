@@ -58,6 +58,15 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
 
 class ClipboardImpl final : public cb::Transport {
  public:
+  static constexpr std::string_view kKeeper = "wayland";
+
+  static MaybeError unavailable() {
+    auto connection = SharedConnection::lease();
+    if (!connection) return connection.error();
+    if (find_data_control(**connection) == nullptr) return std::string(kNoDataControlError);
+    return std::nullopt;
+  }
+
   MaybeError set(std::shared_ptr<const cb::Content> content) {
     return owned_.set(std::move(content));
   }
@@ -119,34 +128,6 @@ class ClipboardImpl final : public cb::Transport {
   cb::Reader reader_{*this};
 };
 
-Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
-Clipboard::~Clipboard() = default;
-
-Result<Clipboard*> Clipboard::instance() {
-  static std::mutex mutex;
-  static Clipboard* clipboard = nullptr;
-  std::lock_guard lock(mutex);
-  if (clipboard != nullptr) return clipboard;
-  // Fail early and clearly on a desktop without data control.
-  auto connection = SharedConnection::lease();
-  if (!connection) return fail(connection.error());
-  if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
-  clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
-  return clipboard;
-}
-
-MaybeError Clipboard::set_content(std::shared_ptr<const cb::Content> content) {
-  return impl_->set(std::move(content));
-}
-
-cb::Reader& Clipboard::reader() {
-  return impl_->reader();
-}
-
-MaybeError Clipboard::persist_on_exit() {
-  auto owned = impl_->owned();
-  if (!owned) return std::nullopt;
-  return cb::keep_owned_content("wayland", *owned->first, owned->second);
-}
+template class ServedClipboard<ClipboardImpl>;
 
 }  // namespace common::wayland

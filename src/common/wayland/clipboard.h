@@ -14,10 +14,10 @@
 #include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
 #include "common/clipboard/reader.h"
-#include "common/clipboard/setters.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
+#include "common/wayland/served_clipboard.h"
 
 namespace common::wayland {
 
@@ -35,33 +35,9 @@ Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t
 
 class ClipboardImpl;
 
-class Clipboard : public clipboard::ContentSetters<Clipboard> {
- public:
-  // The one clipboard of the process; kNoDataControlError when the compositor offers none.
-  static Result<Clipboard*> instance();
-
-  // The setters (clipboard/setters.h) return once the compositor has made the content the
-  // selection; clear() owns it with no content, so reads find nothing until another client
-  // copies.
-
-  // Reads follow the rules of common/clipboard/reader.h; this object is their Wayland
-  // transport. Our own owner token type is never among the types read.
-  clipboard::Reader& reader();
-
-  // Hands what we own to the clipboard keeper ("clipboard-keeper wayland TOKEN"), which keeps
-  // serving it after we exit unless the selection changed hands meanwhile. Does nothing when
-  // another client took the selection. The error text says why nothing was handed over.
-  MaybeError persist_on_exit();
-
-  Clipboard(const Clipboard&) = delete;
-  Clipboard& operator=(const Clipboard&) = delete;
-
- private:
-  friend class clipboard::ContentSetters<Clipboard>;
-  explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
-  MaybeError set_content(std::shared_ptr<const clipboard::Content> content);
-  ~Clipboard();
-  std::unique_ptr<ClipboardImpl> impl_;
-};
+// The seat's clipboard (served_clipboard.h): instance() fails with kNoDataControlError when the
+// compositor offers no data control; the keeper takes over as "clipboard-keeper wayland TOKEN".
+using Clipboard = ServedClipboard<ClipboardImpl>;
+extern template class ServedClipboard<ClipboardImpl>;
 
 }  // namespace common::wayland
