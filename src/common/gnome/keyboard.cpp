@@ -20,7 +20,7 @@ Result<std::unique_ptr<SessionKeyboard>> SessionKeyboard::create() {
   if (!keymap) return fail(keymap.error());
   std::unique_ptr<SessionKeyboard> keyboard(new SessionKeyboard);
   keyboard->session_ = std::move(session).value();
-  keyboard->keymap_ = std::move(keymap).value();
+  keyboard->set_keymap(std::move(keymap).value());
   return keyboard;
 }
 

@@ -11,7 +11,7 @@
 
 namespace common::gnome {
 
-class SessionKeyboard final : public wayland::KeyDevice {
+class SessionKeyboard final : public wayland::DesktopLayoutDevice {
  public:
   // Starts a session of its own. The keymap is the seat's (its wl_keyboard.keymap), else the
   // XKB_DEFAULT_* layout; kNoRemoteDesktopError without mutter's interface.
@@ -21,12 +21,6 @@ class SessionKeyboard final : public wayland::KeyDevice {
   SessionKeyboard(const SessionKeyboard&) = delete;
   SessionKeyboard& operator=(const SessionKeyboard&) = delete;
 
-  const wayland::Keymap& keymap() const override { return *keymap_; }
-  // mutter picks the layout (GNOME's input source) and tells no client which it is: keys are
-  // looked up in the keymap's first layout.
-  xkb_layout_index_t current_layout() const override { return 0; }
-  bool switches_layouts() const override { return false; }
-  bool lock_layout(xkb_layout_index_t layout) override { return layout == current_layout(); }
   bool send_key(xkb_keycode_t keycode, bool down) override;
   // Each key call returns once mutter has taken the event.
   bool sync() override;
@@ -36,7 +30,6 @@ class SessionKeyboard final : public wayland::KeyDevice {
   SessionKeyboard() = default;
 
   std::unique_ptr<RemoteDesktopSession> session_;
-  std::shared_ptr<wayland::Keymap> keymap_;
   bool failed_ = false;
 };
 

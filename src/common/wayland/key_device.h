@@ -7,7 +7,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/wayland/keymap.h"
@@ -46,6 +48,23 @@ class KeyDevice {
 
  private:
   std::vector<xkb_keycode_t> down_;
+};
+
+// A device whose keys the desktop types in whichever of its layouts is active, which it tells no
+// client (KWin's fake input, the portal, mutter): keys are looked up in the keymap's first
+// layout, and no other can be locked.
+class DesktopLayoutDevice : public KeyDevice {
+ public:
+  const Keymap& keymap() const final { return *keymap_; }
+  xkb_layout_index_t current_layout() const final { return 0; }
+  bool switches_layouts() const final { return false; }
+  bool lock_layout(xkb_layout_index_t layout) final { return layout == current_layout(); }
+
+ protected:
+  void set_keymap(std::shared_ptr<Keymap> keymap) { keymap_ = std::move(keymap); }
+
+ private:
+  std::shared_ptr<Keymap> keymap_;
 };
 
 }  // namespace common::wayland

@@ -47,7 +47,7 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create() {
     if (!connection) return fail(connection.error());
     auto keymap = Keymap::for_seat(**connection);
     if (!keymap) return fail(keymap.error());
-    keyboard->keymap_ = std::move(*keymap);
+    keyboard->set_keymap(std::move(*keymap));
   }
   auto bus = dbus::Connection::open_session(dbus::deadline_in(std::chrono::seconds(2)));
   if (!bus) return fail(bus.error());

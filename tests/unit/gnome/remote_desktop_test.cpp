@@ -18,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using dbus::Connection;
 using dbus::Message;
+using dbus::test_support::append_mime_types_entry;
 using dbus::test_support::PrivateBus;
 using dbus::test_support::ScopedEnv;
 using dbus::test_support::Service;
@@ -29,24 +30,12 @@ constexpr const char* kSessionInterface = "org.gnome.Mutter.RemoteDesktop.Sessio
 // <false>}), as mutter 43 sends it.
 Message owner_changed() {
   Message signal(dbus_message_new_signal(kSessionPath, kSessionInterface, "SelectionOwnerChanged"));
-  DBusMessageIter args, dict, entry, variant, wrapper, list;
+  DBusMessageIter args, dict, entry, variant;
   dbus_message_iter_init_append(signal.get(), &args);
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  append_mime_types_entry(&dict, {"text/html", "text/plain"});
   dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-  const char* key = "mime-types";
-  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "(as)", &variant);
-  dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &wrapper);
-  dbus_message_iter_open_container(&wrapper, DBUS_TYPE_ARRAY, "s", &list);
-  for (const char* type : {"text/html", "text/plain"}) {
-    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &type);
-  }
-  dbus_message_iter_close_container(&wrapper, &list);
-  dbus_message_iter_close_container(&variant, &wrapper);
-  dbus_message_iter_close_container(&entry, &variant);
-  dbus_message_iter_close_container(&dict, &entry);
-  dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-  key = "session-is-owner";
+  const char* key = "session-is-owner";
   dbus_bool_t owner = FALSE;
   dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "b", &variant);

@@ -17,6 +17,7 @@ namespace common::dbus {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::append_mime_types_entry;
 using test_support::just;
 using test_support::PrivateBus;
 using test_support::ScopedEnv;
@@ -101,7 +102,7 @@ TEST(DbusMessageTest, ValuesOfOtherTypesKeepTheirKey) {
 TEST(DbusMessageTest, ArraysOfValuesAndStructsAsAccessibilityAnswers) {
   // GetChildren answers a(so), GetState au; mutter wraps a type list as (as) in its variant.
   Message message = call_message();
-  DBusMessageIter args, array, item, dict, entry, variant, wrapper, list;
+  DBusMessageIter args, array, item, dict;
   dbus_message_iter_init_append(message.get(), &args);
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(so)", &array);
   for (const char* name : {":1.5", ":1.9"}) {
@@ -117,18 +118,7 @@ TEST(DbusMessageTest, ArraysOfValuesAndStructsAsAccessibilityAnswers) {
     dbus_message_iter_append_basic(&array, DBUS_TYPE_UINT32, &word);
   dbus_message_iter_close_container(&args, &array);
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-  dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-  const char* key = "mime-types";
-  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "(as)", &variant);
-  dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &wrapper);
-  dbus_message_iter_open_container(&wrapper, DBUS_TYPE_ARRAY, "s", &list);
-  const char* type = "text/html";
-  dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &type);
-  dbus_message_iter_close_container(&wrapper, &list);
-  dbus_message_iter_close_container(&variant, &wrapper);
-  dbus_message_iter_close_container(&entry, &variant);
-  dbus_message_iter_close_container(&dict, &entry);
+  append_mime_types_entry(&dict, {"text/html"});
   dbus_message_iter_close_container(&args, &dict);
 
   auto in = message.arguments();

@@ -3,6 +3,7 @@
 // started and stopped by a fixture, services answering on it from threads of their own, and
 // environment variables set for one scope.
 
+#include <dbus/dbus.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +154,24 @@ inline std::vector<Message> just(Result<Message> message) {
   std::vector<Message> out;
   if (message.ok()) out.push_back(std::move(message).value());
   return out;
+}
+
+// Appends to an a{sv} the entry "mime-types" holding `types` as mutter 43 sends it: a variant
+// of (as), a list wrapped in a struct.
+inline void append_mime_types_entry(DBusMessageIter* dict,
+                                    std::initializer_list<const char*> types) {
+  DBusMessageIter entry, variant, wrapper, list;
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  const char* key = "mime-types";
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "(as)", &variant);
+  dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &wrapper);
+  dbus_message_iter_open_container(&wrapper, DBUS_TYPE_ARRAY, "s", &list);
+  for (const char* type : types) dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &type);
+  dbus_message_iter_close_container(&wrapper, &list);
+  dbus_message_iter_close_container(&variant, &wrapper);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
 }
 
 }  // namespace common::dbus::test_support
