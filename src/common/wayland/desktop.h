@@ -3,7 +3,7 @@
 // frontmost application, and whether keys can be sent at all. Both programs' Wayland backends
 // are written over such a description; this one is for the desktops whose compositor serves
 // the clipboard through data control and keys through a device of its own choosing (wlroots
-// compositors, KWin), common/gnome/desktop.h is GNOME's.
+// compositors, KWin); common/gnome/desktop.h is GNOME's.
 
 #include <memory>
 #include <optional>
