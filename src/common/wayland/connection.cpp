@@ -168,10 +168,6 @@ std::string Connection::failure() const {
   return std::string("connection lost: ") + std::strerror(code);
 }
 
-}  // namespace common::wayland
-
-namespace common::wayland {
-
 Result<SharedConnection> SharedConnection::lease() {
   // Never destroyed: a thread still querying while the process exits never sees it torn down.
   static auto* mutex = new std::mutex;

@@ -26,8 +26,8 @@ class KeyDevice {
   // What the keys are typed with: the keymap the compositor types them with.
   virtual const Keymap& keymap() const = 0;
   virtual xkb_layout_index_t current_layout() const = 0;
-  // Whether lock_layout can make another layout active. A device that cannot is typed with in
-  // whichever layout the desktop has active, which it tells no client.
+  // Whether lock_layout can make another layout active. The keys of a device that cannot are
+  // typed in whichever layout the desktop has active, which it tells no client.
   virtual bool switches_layouts() const = 0;
   // Makes `layout` the locked layout for the following keys.
   virtual bool lock_layout(xkb_layout_index_t layout) = 0;
