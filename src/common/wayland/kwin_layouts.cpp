@@ -65,8 +65,8 @@ Result<dbus::Message> KwinLayouts::ask(std::string_view method) {
   return bus_->call(*call, dbus::deadline_in(kCallTimeout));
 }
 
-// A keymap with fewer layouts than KWin lists is not the one KWin numbers them in (xkbcommon
-// keeps at most four). Checked once: the keymap stays, and a new list is a change seen.
+// KWin numbers the layouts of its own keymap: a list of another length than ours means that
+// our keymap is not that one. Checked once: the keymap stays, and a new list is a change seen.
 MaybeError KwinLayouts::check_layout_count(const Keymap& keymap) {
   if (count_checked_) return count_mismatch_;
   auto answer = ask("getLayoutsList");
@@ -84,9 +84,9 @@ MaybeError KwinLayouts::check_layout_count(const Keymap& keymap) {
 }
 
 std::string KwinLayouts::owner_of_service() {
-  auto call = dbus::Message::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                         "org.freedesktop.DBus", "GetNameOwner",
-                                         {std::string(kService)});
+  auto call =
+      dbus::Message::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", "GetNameOwner", {std::string(kService)});
   if (!call) return {};
   auto answer = bus_->call(*call, dbus::deadline_in(kCallTimeout));
   if (!answer) return {};

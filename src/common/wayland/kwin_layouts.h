@@ -38,7 +38,7 @@ class KwinLayouts final : public LayoutSource {
   void read_list_changes();
 
   std::unique_ptr<dbus::Connection> bus_;
-  std::string kwin_;  // whose signals count
+  std::string kwin_;    // whose signals count
   std::string no_bus_;  // why there is no bus_
   bool count_checked_ = false;
   std::optional<std::string> count_mismatch_;

@@ -17,8 +17,8 @@ namespace common::wayland {
 namespace {
 
 // xkb keycodes of a pc105 evdev keyboard.
-constexpr Keycode kKeyA = 38, kKeyV = 55, kKeyY = 29, kKeyZ = 52, kKeyLeftShift = 50,
-                  kKeyLeftControl = 37, kKeyLeftAlt = 64;
+constexpr Keycode kKeyA = 38, kKeyV = 55, kKeyY = 29, kKeyZ = 52, kKeySlash = 61,
+                  kKeyLeftShift = 50, kKeyLeftControl = 37;
 
 // What a device sends: keycode pressed, minus keycode released, kLocked + a layout locked.
 using Events = std::vector<int>;
@@ -100,8 +100,7 @@ enum class Layouts { LockedByUs, NotTold, Active0, Active1, AskingFails };
 
 constexpr const char* kAskingFailed =
     "KWin did not tell which of its keyboard layouts is active: "
-    "org.freedesktop.DBus.Error.ServiceUnknown: The name org.kde.keyboard was not provided by any "
-    ".service files";
+    "org.freedesktop.DBus.Error.NameHasNoOwner: Name \"org.kde.keyboard\" does not exist";
 
 std::shared_ptr<KeyDevice> make_device(const char* layout, Layouts layouts, Events& events) {
   auto keymap = keymap_for(layout);
@@ -124,10 +123,9 @@ std::shared_ptr<KeyDevice> make_device(const char* layout, Layouts layouts, Even
   return std::make_shared<DesktopDevice>(keymap, events);
 }
 
-SenderKeyboard keyboard_on(std::shared_ptr<KeyDevice> device, Clock& clock,
-                           FrontmostApplication frontmost = [] {
-                             return std::optional<std::string>();
-                           }) {
+SenderKeyboard keyboard_on(
+    std::shared_ptr<KeyDevice> device, Clock& clock,
+    FrontmostApplication frontmost = [] { return std::optional<std::string>(); }) {
   return SenderKeyboard(std::make_unique<VirtualKeySender>(std::move(device), std::move(frontmost)),
                         clock);
 }
@@ -138,7 +136,7 @@ struct Case {
   Layouts layouts;
   std::vector<Key> held;  // pressed before, in order
   Key key;
-  Events events;  // of pressing `key` alone
+  Events events;      // of pressing `key` alone
   std::string error;  // empty: none
 };
 
@@ -159,6 +157,8 @@ TEST(WaylandKeySenderTest, KeysOnDevicesThatCanAndCannotChooseTheLayout) {
   const Key cyrillic_ya{CharacterKey{U'я'}};
   const Key capital_ya{CharacterKey{U'Я'}};
   const Key u_umlaut{CharacterKey{U'ü'}};
+  const Key period{CharacterKey{U'.'}};
+  const Key comma{CharacterKey{U','}};
   const Key control{NamedKey::Control};
   const Key alt{NamedKey::Option};
   const Key shift{NamedKey::Shift};
@@ -208,7 +208,22 @@ TEST(WaylandKeySenderTest, KeysOnDevicesThatCanAndCannotChooseTheLayout) {
        capital_ya,
        {kKeyLeftShift, kKeyZ},
        ""},
-      {"a letter of the inactive layout", "us,ru", L::Active1, {}, z, {}, not_in_layout("U+007A 'z'")},
+      // Russian has "." and "," on US's "/" key, where US's own keys type "ю" and "б".
+      {"punctuation of the active second layout", "us,ru", L::Active1, {}, period, {kKeySlash}, ""},
+      {"shifted punctuation of the active second layout",
+       "us,ru",
+       L::Active1,
+       {},
+       comma,
+       {kKeyLeftShift, kKeySlash},
+       ""},
+      {"a letter of the inactive layout",
+       "us,ru",
+       L::Active1,
+       {},
+       z,
+       {},
+       not_in_layout("U+007A 'z'")},
       {"a letter of the inactive second layout",
        "us,ru",
        L::Active0,
@@ -216,7 +231,13 @@ TEST(WaylandKeySenderTest, KeysOnDevicesThatCanAndCannotChooseTheLayout) {
        cyrillic_ya,
        {},
        not_in_layout("U+044F 'я'")},
-      {"a letter of neither layout", "us,ru", L::Active1, {}, u_umlaut, {}, not_in_layout("U+00FC 'ü'")},
+      {"a letter of neither layout",
+       "us,ru",
+       L::Active1,
+       {},
+       u_umlaut,
+       {},
+       not_in_layout("U+00FC 'ü'")},
       {"a shortcut on the active layout without its letter goes by key position",
        "us,ru",
        L::Active1,
@@ -289,10 +310,7 @@ TEST(WaylandKeySenderTest, TheDesktopsLayoutIsCheckedAgainstTheKeymap) {
       {"several layouts, no source", "us,ru", false, 0u, fail(kLayoutNotTold), 0},
       {"the second of three", "us,ru,de", true, 1u, 1u, 1},
       {"the third of three", "us,ru,de", true, 2u, 2u, 1},
-      {"past the keymap's layouts",
-       "us,ru",
-       true,
-       2u,
+      {"past the keymap's layouts", "us,ru", true, 2u,
        fail("the desktop names layout 2 (counting from 0) as active, and the seat's keymap has 2"),
        1},
       {"the source's failure", "us,ru", true, fail(kAskingFailed), fail(kAskingFailed), 1},
@@ -301,8 +319,7 @@ TEST(WaylandKeySenderTest, TheDesktopsLayoutIsCheckedAgainstTheKeymap) {
     Events events;
     auto source = std::make_unique<ScriptedSource>(c.answer);
     ScriptedSource& asked = *source;
-    DesktopDevice device(keymap_for(c.layout), events,
-                         c.has_source ? std::move(source) : nullptr);
+    DesktopDevice device(keymap_for(c.layout), events, c.has_source ? std::move(source) : nullptr);
     auto layout = device.current_layout();
     ASSERT_EQ(layout.ok(), c.expected.ok()) << c.what;
     if (layout) {
@@ -323,9 +340,8 @@ TEST(WaylandKeySenderTest, TheFrontmostApplicationDecidesThePasteChord) {
         {"e2e_textwin", {kKeyLeftControl}},
         {std::nullopt, {kKeyLeftControl}}}) {
     Events events;
-    SenderKeyboard keyboard =
-        keyboard_on(make_device("us", Layouts::NotTold, events), clock,
-                    [name = application] { return name; });
+    SenderKeyboard keyboard = keyboard_on(make_device("us", Layouts::NotTold, events), clock,
+                                          [name = application] { return name; });
     ASSERT_FALSE(keyboard.press(Key{NamedKey::ShortcutModifier}));
     EXPECT_EQ(events, expected) << application.value_or("nothing");
   }
