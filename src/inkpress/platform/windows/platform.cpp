@@ -11,8 +11,6 @@ namespace {
 
 using WindowsClipboard = common::windows::Clipboard;
 
-constexpr std::string_view kTextForms[] = {"CF_UNICODETEXT"};
-
 common::clipboard::History history(WriteOptions options) {
   return options.exclude_from_history ? common::clipboard::History::Exclude
                                       : common::clipboard::History::Record;
@@ -25,18 +23,10 @@ class ClipboardHandle final : public Clipboard {
     clipboard_.reader().set_log([](std::string_view line) { log_line(line); });
   }
 
-  // Our own last write comes back as it was given (the clipboard holds it with CR LF line
-  // ends), so the restore finds the pasted text unchanged while it is.
-  Result<std::string> get_text() override { return clipboard_.read_text(); }
-  // The Windows clipboard saves its plain text for the restore, and puts that back.
-  Result<Snapshot> get_snapshot() override {
-    auto text = clipboard_.read_text();
-    if (!text) return fail(text.error());
-    return Snapshot::of_text(std::move(text).value(), kTextForms);
-  }
+  Result<std::string> get_text() override { return clipboard_.reader().read_text(); }
+  Result<Snapshot> get_snapshot() override { return clipboard_.reader().read_snapshot(); }
   MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
-    if (!snapshot.text) return std::nullopt;
-    return clipboard_.set_text(snapshot.text, history(options));
+    return clipboard_.set_snapshot(snapshot, history(options));
   }
   MaybeError set_text(SharedText text, WriteOptions options) override {
     return clipboard_.set_text(std::move(text), history(options));

@@ -101,15 +101,13 @@ class WindowsPasteboard final : public Pasteboard {
   }
   std::optional<PropertyList> file_name_list() override { return std::nullopt; }
 
-  // The Windows clipboard saves its plain text for the restore, and puts that back.
   std::optional<common::clipboard::Snapshot> save_contents() override {
-    constexpr std::string_view kTextForms[] = {"CF_UNICODETEXT"};
-    auto text = reader_.read_text();
-    if (!text) return std::nullopt;
-    return common::clipboard::Snapshot::of_text(std::move(text).value(), kTextForms);
+    auto snapshot = reader_.read_snapshot();
+    if (!snapshot || snapshot->empty()) return std::nullopt;
+    return std::move(snapshot).value();
   }
   void restore_contents(const common::clipboard::Snapshot& snapshot) override {
-    if (snapshot.text) set_string(*snapshot.text);
+    log_failure("put the saved content back on", clipboard_.set_snapshot(snapshot));
   }
 
   void clear_contents() override { log_failure("clear", clipboard_.clear()); }
