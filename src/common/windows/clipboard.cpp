@@ -51,7 +51,8 @@ UINT registered_format(std::string_view name) {
 // The name `format` is listed under (clipboard_formats.h).
 std::string format_name(UINT format) {
   wchar_t name[256];
-  const int length = format >= kFirstRegisteredFormat ? GetClipboardFormatNameW(format, name, 256) : 0;
+  const int length =
+      format >= kFirstRegisteredFormat ? GetClipboardFormatNameW(format, name, 256) : 0;
   const std::string registered =
       length > 0
           ? utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), length))
@@ -407,9 +408,9 @@ MaybeError Clipboard::set_html(std::string html_document, std::string plain_alte
                                History history) {
   auto content =
       clipboard::Content::html(std::move(html_document), std::move(plain_alternative), history);
-  std::vector<Rendered> forms{
-      rendered(registered_format(kHtmlFormatName), with_nul(make_html_format(content->main_bytes()))),
-      rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
+  std::vector<Rendered> forms{rendered(registered_format(kHtmlFormatName),
+                                       with_nul(make_html_format(content->main_bytes()))),
+                              rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
   add_history_formats(forms, history);
   return impl_->write(std::move(forms), std::move(content));
 }

@@ -33,7 +33,9 @@ TEST(SnapshotFormats, KeepsWhatHoldsContentOfItsOwn) {
       {"CodePageTextConvertedToUnicode",
        {"CF_TEXT", "CF_LOCALE", "CF_OEMTEXT", "CF_UNICODETEXT", "UTF8_STRING"},
        {"CF_UNICODETEXT"}},
-      {"CodePageTextWithNothingToConvertFrom", {"CF_TEXT", "CF_OEMTEXT"}, {"CF_TEXT", "CF_OEMTEXT"}},
+      {"CodePageTextWithNothingToConvertFrom",
+       {"CF_TEXT", "CF_OEMTEXT"},
+       {"CF_TEXT", "CF_OEMTEXT"}},
       {"ImageAsPngAndDibV5",
        {"PNG", "image/png", "CF_DIBV5", "CF_BITMAP", "CF_DIB"},
        {"PNG", "CF_DIBV5"}},
@@ -65,8 +67,8 @@ TEST(SnapshotFormats, KeepsWhatHoldsContentOfItsOwn) {
 }
 
 TEST(HandleFormats, AreTheSystemObjectsAndTheOwnersRanges) {
-  for (std::uint32_t handle : {2u, 3u, 9u, 14u, 0x80u, 0x82u, 0x83u, 0x8Eu, 0x200u, 0x2FFu, 0x300u,
-                               0x3FFu}) {
+  for (std::uint32_t handle :
+       {2u, 3u, 9u, 14u, 0x80u, 0x82u, 0x83u, 0x8Eu, 0x200u, 0x2FFu, 0x300u, 0x3FFu}) {
     EXPECT_TRUE(is_handle_format(handle)) << handle;
   }
   for (std::uint32_t memory : {1u, 7u, 8u, 13u, 15u, 16u, 17u, 0x81u, 0x1FFu, 0x400u, 0xC000u}) {
@@ -187,9 +189,9 @@ TEST(WindowsSnapshot, BesideOtherFormatsKeepsEveryFormatsBytes) {
   for (const auto& form : snapshot->forms) {
     saved.push_back(form.name + "=" + (form.bytes ? *form.bytes : "<text>"));
   }
-  EXPECT_EQ(saved, (Names{"HTML Format=Version:0.9\r\n...<b>x</b>", "CF_UNICODETEXT=" +
-                                                                        utf16_block(u"x\n"),
-                          "PNG=\x89PNG...", "CF_DIBV5=dib v5", std::string("E2E Private=\0\1\2", 15)}));
+  EXPECT_EQ(saved, (Names{"HTML Format=Version:0.9\r\n...<b>x</b>",
+                          "CF_UNICODETEXT=" + utf16_block(u"x\n"), "PNG=\x89PNG...",
+                          "CF_DIBV5=dib v5", std::string("E2E Private=\0\1\2", 15)}));
 }
 
 }  // namespace
