@@ -5,7 +5,8 @@
 # DropEffect"), and text with HTML and a registered private format at once. The program that
 # copied it has exited long before. Checked from the Windows side (each format's bytes) and
 # from the X side through Wine's clipboard bridge (xclip). Asked to, the restore carries the
-# history formats too; a newer copy inside the restore window still wins.
+# history formats too; a newer copy inside the restore window still wins; inkpress ending inside
+# that window puts the earlier content back before it exits.
 set -euo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../programs/programs_lib.sh"
@@ -170,7 +171,13 @@ for attempt in 1 2 3; do
 done
 ((skipped)) || e2e_fail "the newer copy never landed inside the restore window"
 expect_as_recorded "the newer copy after the restore window" "$e2e_temp_dir/html"
+
+# inkpress ending inside the restore window puts the earlier content back before it exits.
+copy_earlier image
+inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"last","wait_before_ms":0}]}'
+expect_success
 inkpress_stop
+expect_as_recorded "the image after inkpress ended inside the restore window" "$e2e_temp_dir/image"
 testwin_stop
 
 # quillpick's copy route in a window that copies its selection on Control+C.

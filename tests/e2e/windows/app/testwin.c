@@ -280,17 +280,23 @@ static int show_window(int argc, wchar_t** argv, int hang) {
   }
 }
 
+/* The format's registered name, else "#" and its number, as UTF-8 at `out`; its length. */
+static int append_format_name(char* out, size_t room, UINT format) {
+  wchar_t name[256] = L"";
+  if (GetClipboardFormatNameW(format, name, 256) <= 0) swprintf(name, 256, L"#%u", format);
+  int name_length = 0;
+  char* utf8 = narrow(name, &name_length);
+  const int length = snprintf(out, room, "%s", utf8);
+  free(utf8);
+  return length;
+}
+
 static int list_formats(const wchar_t* out) {
   char list[65536];
   int length = 0;
   if (!OpenClipboard(NULL)) return 1;
   for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
-    wchar_t name[256] = L"";
-    if (GetClipboardFormatNameW(format, name, 256) <= 0) swprintf(name, 256, L"#%u", format);
-    int name_length = 0;
-    char* utf8 = narrow(name, &name_length);
-    length += snprintf(list + length, sizeof list - (size_t)length, "%s", utf8);
-    free(utf8);
+    length += append_format_name(list + length, sizeof list - (size_t)length, format);
     HANDLE data = format >= 0xC000 ? GetClipboardData(format) : NULL;
     if (data != NULL && GlobalSize(data) == 4) {
       const DWORD* value = GlobalLock(data);
@@ -337,12 +343,8 @@ static int dump_clipboard(const wchar_t* dir) {
   int length = 0, index = 0;
   for (UINT format = EnumClipboardFormats(0); format != 0;
        format = EnumClipboardFormats(format), ++index) {
-    wchar_t name[256] = L"";
-    if (GetClipboardFormatNameW(format, name, 256) <= 0) swprintf(name, 256, L"#%u", format);
-    int name_length = 0;
-    char* utf8 = narrow(name, &name_length);
-    length += snprintf(list + length, sizeof list - (size_t)length, "%s\n", utf8);
-    free(utf8);
+    length += append_format_name(list + length, sizeof list - (size_t)length, format);
+    length += snprintf(list + length, sizeof list - (size_t)length, "\n");
     HANDLE data = is_handle_format(format) ? NULL : GetClipboardData(format);
     const char* bytes = data != NULL ? GlobalLock(data) : NULL;
     if (bytes == NULL) continue;
