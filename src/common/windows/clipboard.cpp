@@ -266,7 +266,9 @@ class ClipboardImpl final : public clipboard::Transport {
     for (const Rendered& form : forms) {
       if (error) break;
       const std::string& bytes = *form.bytes;
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.empty() ? 1 : bytes.size());
+      // A block holds one byte at least; an empty form's is zero.
+      HGLOBAL block = bytes.empty() ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1)
+                                    : GlobalAlloc(GMEM_MOVEABLE, bytes.size());
       void* data = block != nullptr ? GlobalLock(block) : nullptr;
       if (data == nullptr) {
         if (block != nullptr) GlobalFree(block);
