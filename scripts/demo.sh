@@ -9,6 +9,10 @@
 #
 #   scripts/demo.sh wayland   the same in a headless sway session (a native Wayland window, the
 #                             virtual keyboard and data control; no screenshot)
+#   scripts/demo.sh gnome     the same on headless mutter, GNOME's compositor (keys and the
+#                             clipboard through its remote desktop); mutter lets ordinary clients
+#                             capture nothing, so the window saves what it shows itself, to
+#                             out/demo-gnome.png
 #   scripts/demo.sh kde       the same in a headless KDE Plasma session (KWin: a native Wayland
 #                             window, KWin's fake input and data control); the screenshot of the
 #                             window, taken by Spectacle through KWin, is out/demo-kde.png
@@ -29,7 +33,9 @@ inside_session() {
   log "starting the text window"
   local window_args=(--title "inkpress + quillpick demo" --text "Before the demo. " --select 17:17
     --dump "$e2e_temp_dir/content")
-  if [[ "$display_server" != x11 ]]; then
+  if [[ "$display_server" == gnome ]]; then
+    gnome_start_window "${window_args[@]}"
+  elif [[ "$display_server" != x11 ]]; then
     e2e_start_wayland_textwin "${window_args[@]}"
   else
     GDK_BACKEND=x11 e2e_start_textwin "${window_args[@]}"
@@ -50,6 +56,10 @@ inside_session() {
   mkdir -p "$out"
   case "$display_server" in
     wayland) screenshot="(none: the Wayland session has no screen capture)" ;;
+    gnome)
+      screenshot="$out/demo-gnome.png"
+      peer_request "snapshot $screenshot" || e2e_fail "the window did not save its picture"
+      ;;
     kde)
       screenshot="$out/demo-kde.png"
       spectacle --background --nonotify --activewindow --output "$screenshot" >/dev/null 2>&1
@@ -79,7 +89,10 @@ if [[ "${1:-}" == --inside-session ]]; then
     E2E_TEXTWIN="$bin/e2e_textwin"
   # shellcheck source=tests/e2e/harness/lib.sh
   source "$harness/lib.sh"
-  if [[ "$display_server" != x11 ]]; then
+  if [[ "$display_server" == gnome ]]; then
+    # shellcheck source=tests/e2e/gnome/gnome_lib.sh
+    source "$root/tests/e2e/gnome/gnome_lib.sh"
+  elif [[ "$display_server" != x11 ]]; then
     # shellcheck source=tests/e2e/wayland/wayland_lib.sh
     source "$root/tests/e2e/wayland/wayland_lib.sh"
   else
@@ -93,12 +106,18 @@ fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 # A slow or busy machine gets more time to start the session's servers.
-if [[ "${1:-}" == wayland || "${1:-}" == kde ]]; then
-  session=with-wayland-session.sh
-  if [[ "$1" == kde ]]; then session=with-kde-session.sh; fi
-  E2E_A11Y=1 E2E_BIN_DIR="$bin" E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
-    "$harness/$session" "$root/scripts/demo.sh" --inside-session "$1"
-  exit 0
-fi
+case "${1:-}" in
+  wayland | gnome | kde)
+    session=with-wayland-session.sh compositor=sway
+    case "$1" in
+      gnome) compositor=mutter ;;
+      kde) session=with-kde-session.sh ;;
+    esac
+    E2E_COMPOSITOR=$compositor E2E_A11Y=1 E2E_BIN_DIR="$bin" \
+      E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
+      "$harness/$session" "$root/scripts/demo.sh" --inside-session "$1"
+    exit 0
+    ;;
+esac
 E2E_A11Y=1 E2E_SESSION_DEADLINE=${E2E_SESSION_DEADLINE:-30} \
   "$harness/with-session.sh" "$root/scripts/demo.sh" --inside-session

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxContentBytes = std::size_t{1} << 30;
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string_view transport = argv[1];
-  if (transport != "x11" && transport != "wayland") return 2;
+  if (transport != "x11" && transport != "wayland" && transport != "gnome") return 2;
   std::span<char* const> arguments(argv + 2, static_cast<std::size_t>(argc - 2));
   auto payload = common::clipboard::read_payload(kMaxContentBytes);
   if (!payload) return 1;
@@ -34,5 +34,6 @@ int main(int argc, char** argv) {
   if (!content || content->kind() == common::clipboard::Content::Kind::Empty) return 1;
   if (!common::clipboard::detach()) return 1;
   if (transport == "wayland") return keeper::serve_wayland(arguments, std::move(content));
+  if (transport == "gnome") return keeper::serve_gnome(arguments, std::move(content));
   return keeper::serve_x11(arguments, std::move(content));
 }

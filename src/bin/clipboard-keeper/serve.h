@@ -21,4 +21,9 @@ int serve_x11(std::span<char* const> arguments,
 int serve_wayland(std::span<char* const> arguments,
                   std::shared_ptr<const common::clipboard::Content> content);
 
+// Arguments: TOKEN, as for Wayland; the clipboard of GNOME's remote-desktop sessions
+// (common/gnome/clipboard.h)
+int serve_gnome(std::span<char* const> arguments,
+                std::shared_ptr<const common::clipboard::Content> content);
+
 }  // namespace keeper

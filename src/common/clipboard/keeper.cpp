@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/clipboard/wire_format.h"
 #include "common/process.h"
 #include "common/unique_fd.h"
 
@@ -173,6 +174,15 @@ MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std:
   if (!answered) return "the clipboard keeper did not confirm that it keeps the clipboard";
   if (decision != kKeeperOwns) return "the clipboard changed hands before the keeper could keep it";
   return std::nullopt;
+}
+
+MaybeError keep_owned_content(std::string_view transport, const Content& content,
+                              std::uint64_t token) {
+  if (content.kind() == Content::Kind::Empty) return std::nullopt;
+  auto keeper = find_keeper();
+  if (!keeper) return std::string("no clipboard keeper program found");
+  return hand_to_keeper(*keeper, {std::string(transport), std::to_string(token)},
+                        serialize(content));
 }
 
 std::optional<std::string> read_payload(std::size_t limit) {

@@ -16,10 +16,13 @@
 //      one second for every 8 MiB of payload).
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/clipboard/content.h"
 #include "common/result.h"
 
 namespace common::clipboard {
@@ -41,6 +44,12 @@ std::optional<std::string> find_keeper();
 // the clipboard, else why the hand-over failed.
 MaybeError hand_to_keeper(const std::string& keeper_path, const std::vector<std::string>& arguments,
                           const std::string& payload);
+
+// The hand-over of the transports whose keeper takes the owner token as its one argument
+// ("clipboard-keeper wayland TOKEN", "... gnome TOKEN"): `content` is what the program owns,
+// offered with `token`. An empty content needs no keeper.
+MaybeError keep_owned_content(std::string_view transport, const Content& content,
+                              std::uint64_t token);
 
 // --- The keeper's side -------------------------------------------------------------------------
 

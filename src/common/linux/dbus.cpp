@@ -231,36 +231,49 @@ T get_basic(DBusMessageIter* iter) {
   return value;
 }
 
+// The value at `iter`. A struct of one member reads as that member: mutter 43 wraps its lists
+// of MIME types that way.
+Value read_value(DBusMessageIter* iter) {
+  switch (dbus_message_iter_get_arg_type(iter)) {
+    case DBUS_TYPE_BOOLEAN:
+      return get_basic<dbus_bool_t>(iter) != FALSE;
+    case DBUS_TYPE_INT32:
+      return get_basic<dbus_int32_t>(iter);
+    case DBUS_TYPE_UINT32:
+      return get_basic<dbus_uint32_t>(iter);
+    case DBUS_TYPE_INT64:
+      return std::int64_t{get_basic<dbus_int64_t>(iter)};
+    case DBUS_TYPE_UINT64:
+      return std::uint64_t{get_basic<dbus_uint64_t>(iter)};
+    case DBUS_TYPE_DOUBLE:
+      return get_basic<double>(iter);
+    case DBUS_TYPE_STRING:
+      return std::string(or_empty(get_basic<const char*>(iter)));
+    case DBUS_TYPE_OBJECT_PATH:
+      return ObjectPath{std::string(or_empty(get_basic<const char*>(iter)))};
+    case DBUS_TYPE_ARRAY:
+      if (dbus_message_iter_get_element_type(iter) == DBUS_TYPE_STRING) {
+        return std::move(read_strings(iter).value());
+      }
+      break;
+    case DBUS_TYPE_STRUCT: {
+      DBusMessageIter member;
+      dbus_message_iter_recurse(iter, &member);
+      DBusMessageIter next = member;
+      if (!dbus_message_iter_next(&next)) return read_value(&member);
+      break;
+    }
+    default:
+      break;
+  }
+  return OtherValue{iter_signature(iter)};
+}
+
 // The value inside a variant at `iter`.
 Value read_variant(DBusMessageIter* iter) {
   DBusMessageIter inner;
   dbus_message_iter_recurse(iter, &inner);
-  switch (dbus_message_iter_get_arg_type(&inner)) {
-    case DBUS_TYPE_BOOLEAN:
-      return get_basic<dbus_bool_t>(&inner) != FALSE;
-    case DBUS_TYPE_INT32:
-      return get_basic<dbus_int32_t>(&inner);
-    case DBUS_TYPE_UINT32:
-      return get_basic<dbus_uint32_t>(&inner);
-    case DBUS_TYPE_INT64:
-      return std::int64_t{get_basic<dbus_int64_t>(&inner)};
-    case DBUS_TYPE_UINT64:
-      return std::uint64_t{get_basic<dbus_uint64_t>(&inner)};
-    case DBUS_TYPE_DOUBLE:
-      return get_basic<double>(&inner);
-    case DBUS_TYPE_STRING:
-      return std::string(or_empty(get_basic<const char*>(&inner)));
-    case DBUS_TYPE_OBJECT_PATH:
-      return ObjectPath{std::string(or_empty(get_basic<const char*>(&inner)))};
-    case DBUS_TYPE_ARRAY:
-      if (dbus_message_iter_get_element_type(&inner) == DBUS_TYPE_STRING) {
-        return std::move(read_strings(&inner).value());
-      }
-      break;
-    default:
-      break;
-  }
-  return OtherValue{iter_signature(&inner)};
+  return read_value(&inner);
 }
 
 }  // namespace
@@ -458,6 +471,42 @@ Result<std::vector<std::string>> ArgumentReader::strings() {
   return values;
 }
 
+Result<std::vector<Value>> ArgumentReader::values() {
+  if (auto error = expect(DBUS_TYPE_ARRAY, "an array")) return fail(*error);
+  std::vector<Value> values;
+  DBusMessageIter element;
+  dbus_message_iter_recurse(iter_.get(), &element);
+  while (dbus_message_iter_get_arg_type(&element) != DBUS_TYPE_INVALID) {
+    values.push_back(read_value(&element));
+    dbus_message_iter_next(&element);
+  }
+  dbus_message_iter_next(iter_.get());
+  return values;
+}
+
+Result<std::vector<std::vector<Value>>> ArgumentReader::structs() {
+  if (auto error = expect(DBUS_TYPE_ARRAY, "an array of structs")) return fail(*error);
+  if (dbus_message_iter_get_element_type(iter_.get()) != DBUS_TYPE_STRUCT) {
+    return fail("argument " + std::to_string(index_) + " should be an array of structs, found '" +
+                iter_signature(iter_.get()) + "'");
+  }
+  std::vector<std::vector<Value>> structs;
+  DBusMessageIter element;
+  dbus_message_iter_recurse(iter_.get(), &element);
+  while (dbus_message_iter_get_arg_type(&element) == DBUS_TYPE_STRUCT) {
+    std::vector<Value>& members = structs.emplace_back();
+    DBusMessageIter member;
+    dbus_message_iter_recurse(&element, &member);
+    while (dbus_message_iter_get_arg_type(&member) != DBUS_TYPE_INVALID) {
+      members.push_back(read_value(&member));
+      dbus_message_iter_next(&member);
+    }
+    dbus_message_iter_next(&element);
+  }
+  dbus_message_iter_next(iter_.get());
+  return structs;
+}
+
 Result<Dict> ArgumentReader::dict() {
   if (auto error = expect(DBUS_TYPE_ARRAY, "an option dictionary")) return fail(*error);
   const std::string signature = iter_signature(iter_.get());
@@ -610,6 +659,13 @@ Result<bool> Connection::name_has_owner(std::string_view name, Deadline deadline
   return reply->arguments().boolean();
 }
 
+bool session_name_has_owner(std::string_view name, Deadline deadline) {
+  auto connection = Connection::open_session(deadline);
+  if (!connection) return false;
+  auto owned = (*connection)->name_has_owner(name, deadline);
+  return owned && *owned;
+}
+
 Result<Value> Connection::get_property(std::string_view destination, std::string_view path,
                                        std::string_view interface, std::string_view name,
                                        Deadline deadline) {
@@ -649,8 +705,21 @@ Result<std::optional<Message>> Connection::wait_for_signal(std::string_view path
                                                            std::string_view interface,
                                                            std::string_view member,
                                                            Deadline deadline) {
-  auto wanted = [&](const Message& message) {
-    return message.is_signal(interface, member) && (path.empty() || message.path() == path);
+  return wait_for_signal(MatchRule{.path = std::string(path),
+                                   .interface = std::string(interface),
+                                   .member = std::string(member)},
+                         deadline);
+}
+
+Result<std::optional<Message>> Connection::wait_for_signal(const MatchRule& rule,
+                                                           Deadline deadline) {
+  auto wanted = [&rule](const Message& message) {
+    auto matches = [](const std::string& expected, std::string_view actual) {
+      return expected.empty() || expected == actual;
+    };
+    return message.type() == MessageType::Signal && matches(rule.sender, message.sender()) &&
+           matches(rule.path, message.path()) && matches(rule.interface, message.interface()) &&
+           matches(rule.member, message.member());
   };
   auto found = std::find_if(set_aside_.begin(), set_aside_.end(), wanted);
   if (found != set_aside_.end()) {
@@ -705,8 +774,10 @@ Result<Dict> portal_request(Connection& connection, const Message& call, std::st
     rule.path = handle->value;
     if (auto error = connection.add_match(rule, deadline)) return fail(method + ": " + *error);
   }
-  auto response =
-      connection.wait_for_signal(handle->value, kRequestInterface, "Response", deadline);
+  // Only the portal's own Response counts: any client may send us a signal.
+  rule.sender = std::string(reply->sender());
+  rule.path = handle->value;
+  auto response = connection.wait_for_signal(rule, deadline);
   if (!response) return fail(method + ": " + response.error());
   if (!response->has_value()) return fail(method + ": the portal did not answer in time");
   auto arguments = (*response)->arguments();

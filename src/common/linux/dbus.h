@@ -5,7 +5,8 @@
 // loop: a Connection belongs to one thread at a time.
 //
 // Values cover what those interfaces speak: booleans, integers, doubles, strings, object paths,
-// string arrays, a{sv} option dictionaries and Unix file descriptors.
+// string arrays, a{sv} option dictionaries, arrays of values or of structs (AT-SPI's object
+// references) and Unix file descriptors.
 
 #include <chrono>
 #include <cstdint>
@@ -131,6 +132,10 @@ class ArgumentReader {
   Result<ObjectPath> object_path();
   Result<std::vector<std::string>> strings();
   Result<Dict> dict();
+  // An array of values ("au", "as", ...), each read as a variant's value would be.
+  Result<std::vector<Value>> values();
+  // An array of structs ("a(so)"), each a list of its members' values.
+  Result<std::vector<std::vector<Value>>> structs();
   Result<Value> variant();
   // A duplicate the caller owns.
   Result<UniqueFd> fd();
@@ -194,6 +199,9 @@ class Connection {
   // stays queued, in order, for next_message(). Nothing at the deadline.
   Result<std::optional<Message>> wait_for_signal(std::string_view path, std::string_view interface,
                                                  std::string_view member, Deadline deadline);
+  // The same for the first signal that matches `rule` (its empty members match anything); a
+  // sender must be the unique name (":1.42") the bus stamps on the signal.
+  Result<std::optional<Message>> wait_for_signal(const MatchRule& rule, Deadline deadline);
 
   // The descriptor to poll for input when waiting on more than this connection; messages may
   // already be queued, so check has_queued() before polling.
@@ -208,6 +216,10 @@ class Connection {
   std::string unique_name_;
   std::deque<Message> set_aside_;
 };
+
+// Whether `name` has an owner on the session bus now, through a connection of its own; false also
+// when there is no session bus. Starts nothing.
+bool session_name_has_owner(std::string_view name, Deadline deadline);
 
 // The xdg-desktop-portal request pattern: a method that takes options with "handle_token"
 // answers a Request object at once, and the outcome comes later as its Response signal.

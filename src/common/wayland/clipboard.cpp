@@ -7,8 +7,8 @@
 #include "common/clipboard/encodings.h"
 #include "common/clipboard/keeper.h"
 #include "common/clipboard/targets.h"
-#include "common/clipboard/wire_format.h"
 #include "common/wayland/data_control.h"
+#include "common/wayland/owned_content.h"
 
 namespace common::wayland {
 
@@ -16,18 +16,18 @@ namespace cb = common::clipboard;
 
 namespace {
 
-std::uint64_t new_token() {
-  static std::mutex mutex;
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::lock_guard lock(mutex);
-  return generator();
-}
-
 cb::Fetched failed(std::string reason) {
   return {cb::Outcome::Failed, {}, {}, std::move(reason), false, 0};
 }
 
 }  // namespace
+
+std::uint64_t new_owner_token() {
+  static std::mutex mutex;
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::lock_guard lock(mutex);
+  return generator();
+}
 
 std::string owner_token_type(std::uint64_t token) {
   return std::string(kOwnerTokenPrefix) + std::to_string(token);
@@ -58,16 +58,17 @@ Offer offer_for(std::shared_ptr<const cb::Content> content, std::uint64_t token)
 
 class ClipboardImpl final : public cb::Transport {
  public:
-  MaybeError set(std::shared_ptr<const cb::Content> content) {
-    const std::uint64_t token = new_token();
-    auto server = SelectionServer::start(offer_for(content, token));
-    if (!server) return server.error();
-    std::lock_guard lock(mutex_);
-    // The old server's source was cancelled when the new one took the selection.
-    server_ = std::move(*server);
-    content_ = std::move(content);
-    token_ = token;
+  static constexpr std::string_view kKeeper = "wayland";
+
+  static MaybeError unavailable() {
+    auto connection = SharedConnection::lease();
+    if (!connection) return connection.error();
+    if (find_data_control(**connection) == nullptr) return std::string(kNoDataControlError);
     return std::nullopt;
+  }
+
+  MaybeError set(std::shared_ptr<const cb::Content> content) {
+    return owned_.set(std::move(content));
   }
 
   cb::Reader& reader() { return reader_; }
@@ -108,9 +109,7 @@ class ClipboardImpl final : public cb::Transport {
   }
 
   std::optional<std::pair<std::shared_ptr<const cb::Content>, std::uint64_t>> owned() {
-    std::lock_guard lock(mutex_);
-    if (!server_ || !server_->owns()) return std::nullopt;
-    return std::make_pair(content_, token_);
+    return owned_.owned();
   }
 
  private:
@@ -123,72 +122,12 @@ class ClipboardImpl final : public cb::Transport {
     return std::nullopt;
   }
 
-  std::mutex mutex_;
-  std::unique_ptr<SelectionServer> server_;
-  std::shared_ptr<const cb::Content> content_;
-  std::uint64_t token_ = 0;
+  OwnedContent<SelectionServer> owned_;
   std::mutex read_mutex_;
   std::unique_ptr<SelectionReader> selection_reader_;
   cb::Reader reader_{*this};
 };
 
-Clipboard::Clipboard(std::unique_ptr<ClipboardImpl> impl) : impl_(std::move(impl)) {}
-Clipboard::~Clipboard() = default;
-
-Result<Clipboard*> Clipboard::instance() {
-  static std::mutex mutex;
-  static Clipboard* clipboard = nullptr;
-  std::lock_guard lock(mutex);
-  if (clipboard != nullptr) return clipboard;
-  // Fail early and clearly on a desktop without data control.
-  auto connection = Connection::open();
-  if (!connection) return fail(connection.error());
-  if (find_data_control(**connection) == nullptr) return fail(std::string(kNoDataControlError));
-  clipboard = new Clipboard(std::make_unique<ClipboardImpl>());
-  return clipboard;
-}
-
-MaybeError Clipboard::set_text(std::string text, clipboard::History history) {
-  return impl_->set(cb::Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_text(SharedText text, clipboard::History history) {
-  return impl_->set(cb::Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
-                               clipboard::History history) {
-  return impl_->set(
-      cb::Content::html(std::move(html_document), std::move(plain_alternative), history));
-}
-
-MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History history) {
-  auto content = cb::Content::image(image, history);
-  if (!content) return content.error();
-  return impl_->set(std::move(*content));
-}
-
-MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot,
-                                   clipboard::History history) {
-  return impl_->set(cb::Content::saved(snapshot, history));
-}
-
-MaybeError Clipboard::clear() {
-  return impl_->set(cb::Content::empty());
-}
-
-cb::Reader& Clipboard::reader() {
-  return impl_->reader();
-}
-
-MaybeError Clipboard::persist_on_exit() {
-  auto owned = impl_->owned();
-  if (!owned) return std::nullopt;
-  if (owned->first->kind() == cb::Content::Kind::Empty) return std::nullopt;
-  auto keeper = cb::find_keeper();
-  if (!keeper) return std::string("no clipboard keeper program found");
-  return cb::hand_to_keeper(*keeper, {"wayland", std::to_string(owned->second)},
-                            cb::serialize(*owned->first));
-}
+template class ServedClipboard<ClipboardImpl>;
 
 }  // namespace common::wayland

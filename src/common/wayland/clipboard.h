@@ -17,6 +17,7 @@
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
+#include "common/wayland/served_clipboard.h"
 
 namespace common::wayland {
 
@@ -24,6 +25,8 @@ namespace common::wayland {
 // that the selection is still the one it was handed, and never displace a newer one.
 inline constexpr std::string_view kOwnerTokenPrefix = "application/x-clipboard-owner-";
 std::string owner_token_type(std::uint64_t token);
+// A fresh token, unlike any other of the process.
+std::uint64_t new_owner_token();
 
 struct Offer;
 // What a content is offered as on Wayland: its forms as MIME types (our text also as
@@ -32,41 +35,9 @@ Offer offer_for(std::shared_ptr<const clipboard::Content> content, std::uint64_t
 
 class ClipboardImpl;
 
-class Clipboard {
- public:
-  // The one clipboard of the process; kNoDataControlError when the compositor offers none.
-  static Result<Clipboard*> instance();
-
-  // Each setter returns once the compositor has made the content the selection.
-  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
-  // The same, sharing the text with its other holders instead of copying it.
-  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
-  MaybeError set_html(std::string html_document, std::string plain_alternative,
-                      clipboard::History history = clipboard::History::Record);
-  MaybeError set_image(const RgbaImage& image,
-                       clipboard::History history = clipboard::History::Record);
-  // What a snapshot saved (clipboard::Content::saved), its types in the order it saved them.
-  MaybeError set_snapshot(const clipboard::Snapshot& snapshot,
-                          clipboard::History history = clipboard::History::Record);
-  // Owns the selection with no content, so reads find nothing until another client copies.
-  MaybeError clear();
-
-  // Reads follow the rules of common/clipboard/reader.h; this object is their Wayland
-  // transport. Our own owner token type is never among the types read.
-  clipboard::Reader& reader();
-
-  // Hands what we own to the clipboard keeper ("clipboard-keeper wayland TOKEN"), which keeps
-  // serving it after we exit unless the selection changed hands meanwhile. Does nothing when
-  // another client took the selection. The error text says why nothing was handed over.
-  MaybeError persist_on_exit();
-
-  Clipboard(const Clipboard&) = delete;
-  Clipboard& operator=(const Clipboard&) = delete;
-
- private:
-  explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
-  ~Clipboard();
-  std::unique_ptr<ClipboardImpl> impl_;
-};
+// The seat's clipboard (served_clipboard.h): instance() fails with kNoDataControlError when the
+// compositor offers no data control; the keeper takes over as "clipboard-keeper wayland TOKEN".
+using Clipboard = ServedClipboard<ClipboardImpl>;
+extern template class ServedClipboard<ClipboardImpl>;
 
 }  // namespace common::wayland

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/linux/backend_choice.h"
+
 namespace common::wayland {
 
 Deadline deadline_in(std::chrono::milliseconds duration) {
@@ -49,7 +51,9 @@ Result<std::unique_ptr<Connection>> Connection::open(Deadline deadline) {
     return fail("no Wayland display: WAYLAND_DISPLAY is not set");
   }
   std::unique_ptr<Connection> connection(new Connection);
-  connection->display_ = wl_display_connect(nullptr);
+  // The backend choice's own connection, where it is still to be had: one vetting less.
+  connection->display_ = linux_desktop::take_answering_display();
+  if (connection->display_ == nullptr) connection->display_ = wl_display_connect(nullptr);
   if (connection->display_ == nullptr) {
     return fail(std::string("cannot connect to the Wayland display ") + name + ": " +
                 std::strerror(errno));
@@ -162,6 +166,20 @@ std::string Connection::failure() const {
            (interface != nullptr ? interface->name : "an object");
   }
   return std::string("connection lost: ") + std::strerror(code);
+}
+
+Result<SharedConnection> SharedConnection::lease() {
+  // Never destroyed: a thread still querying while the process exits never sees it torn down.
+  static auto* mutex = new std::mutex;
+  static auto* slot = new std::unique_ptr<Connection>;
+  std::unique_lock lock(*mutex);
+  if (*slot && wl_display_get_error((*slot)->display()) != 0) slot->reset();
+  if (!*slot) {
+    auto opened = Connection::open();
+    if (!opened) return fail(opened.error());
+    *slot = std::move(*opened);
+  }
+  return SharedConnection(std::move(lock), slot);
 }
 
 }  // namespace common::wayland

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,26 @@ class Connection {
   std::vector<Global> globals_;
 
   friend struct ConnectionListeners;
+};
+
+// The process's one connection for short queries (the globals, the window list), held by one
+// thread at a time for as long as a lease lives. A compositor may vet every new connection at
+// length (KWin reads the whole executable of each program it grants an interface to: a third
+// of a second for a build tree's), so it is made once, and again only after it broke. A query
+// destroys the objects it made before it gives the lease back.
+class SharedConnection {
+ public:
+  static Result<SharedConnection> lease();
+  Connection& operator*() const { return **slot_; }
+  Connection* operator->() const { return slot_->get(); }
+  // For a query that failed midway: the next lease connects afresh.
+  void discard() { slot_->reset(); }
+
+ private:
+  SharedConnection(std::unique_lock<std::mutex> lock, std::unique_ptr<Connection>* slot)
+      : lock_(std::move(lock)), slot_(slot) {}
+  std::unique_lock<std::mutex> lock_;
+  std::unique_ptr<Connection>* slot_;
 };
 
 }  // namespace common::wayland

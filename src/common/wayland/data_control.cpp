@@ -17,7 +17,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "common/large_memory.h"
+#include "common/clipboard/pipe_transfer.h"
 
 namespace common::wayland {
 
@@ -155,12 +155,6 @@ wl_proxy* get_device(wl_proxy* manager, const DataControlProtocol& protocol, wl_
                                 nullptr, seat);
 }
 
-int milliseconds_left(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
-}
-
 // A connection whose compositor has a data-control protocol (find_data_control names it) and
 // a seat.
 Result<std::unique_ptr<Connection>> open_with_data_control() {
@@ -267,55 +261,6 @@ namespace {
 
 // A bigger pipe means fewer wake-ups for a large transfer; the default stays when refused.
 constexpr int kPipeBytes = 1 << 20;
-constexpr std::size_t kReadChunk = std::size_t{256} << 10;
-
-// What one transfer has taken so far, until the owner closes its end.
-class Transfer {
- public:
-  Transfer(int fd, const clipboard::ReadLimits& limits) : fd_(fd), limits_(limits) {}
-
-  clipboard::Fetched run(const std::string& type) {
-    using clipboard::Outcome;
-    std::vector<char> buffer(kReadChunk);
-    // Every byte that comes moves the stall deadline on: a transfer that keeps coming is
-    // bounded by the size limit alone.
-    Deadline stall = deadline_in(limits_.stall_timeout);
-    for (;;) {
-      pollfd ready{fd_, POLLIN, 0};
-      const int polled = poll(&ready, 1, milliseconds_left(stall));
-      if (polled == 0) return {Outcome::Stalled, {}, {}, {}, !bytes_.empty(), 0};
-      if (polled < 0 && errno == EINTR) continue;
-      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-      if (n == 0) return {Outcome::Done, type, std::move(bytes_), {}, false, 0};
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        return failed(std::string("reading the clipboard failed: ") + std::strerror(errno));
-      }
-      const std::size_t size = bytes_.size() + static_cast<std::size_t>(n);
-      if (size > limits_.max_bytes) return {Outcome::TooLarge, {}, {}, {}, true, size};
-      make_room(size);
-      bytes_.append(buffer.data(), static_cast<std::size_t>(n));
-      stall = deadline_in(limits_.stall_timeout);
-    }
-  }
-
- private:
-  static clipboard::Fetched failed(std::string reason) {
-    return {clipboard::Outcome::Failed, {}, {}, std::move(reason), false, 0};
-  }
-
-  // Doubling, in memory backed by huge pages once it is large: hundreds of megabytes arrive in
-  // a few dozen allocations and faults per 2 MiB rather than per page.
-  void make_room(std::size_t size) {
-    if (size <= bytes_.capacity()) return;
-    const std::size_t wanted = std::max(size, bytes_.capacity() * 2);
-    reserve_large(bytes_, std::min(wanted, limits_.max_bytes));
-  }
-
-  const int fd_;
-  const clipboard::ReadLimits limits_;
-  std::string bytes_;
-};
 
 }  // namespace
 
@@ -352,62 +297,61 @@ clipboard::Fetched SelectionReader::read(std::string_view mime_type,
     return {Outcome::Failed, {}, {}, "the Wayland connection broke: " + connection_->failure(),
             false,           0};
   }
-  return Transfer(read_end.get(), limits).run(type);
+  return clipboard::read_transfer(read_end.get(), type, limits);
 }
 
 // --- Serving -----------------------------------------------------------------------------------
 
+// What one source of ours shares between its SelectionServer, the serving thread and the threads
+// that write its transfers. `source` and `handle` are the serving thread's alone.
 struct SelectionServer::Shared {
   Offer offer;
   std::mutex mutex;
   std::condition_variable changed;
+  bool taken = false;  // the compositor made the source the selection
   bool owns = true;
   bool ended = false;  // the connection broke or the server stopped
+  std::string failure;
   int transfers = 0;
   wl_proxy* source = nullptr;
+  std::shared_ptr<Shared>* handle = nullptr;  // the source's listener data
 
   void finish_transfer() {
     std::lock_guard lock(mutex);
     --transfers;
     changed.notify_all();
   }
+
+  void end(std::string why) {
+    std::lock_guard lock(mutex);
+    ended = true;
+    if (failure.empty()) failure = std::move(why);
+    changed.notify_all();
+  }
 };
 
 namespace {
 
-// Writes one transfer without blocking the serving thread; a reader that stops taking bytes
-// for kTransferIdleTimeout is dropped.
-void write_transfer(std::shared_ptr<SelectionServer::Shared> shared, std::string mime_type,
-                    UniqueFd destination) {
-  const int fd = destination.get();
+// Listener data is a std::shared_ptr<Shared> of its own, so transfers can keep it alive.
+using SharedHandle = std::shared_ptr<SelectionServer::Shared>;
+
+// Writes one transfer without blocking the serving thread.
+void write_transfer(SharedHandle shared, std::string mime_type, UniqueFd destination) {
   auto bytes = shared->offer.bytes_for ? shared->offer.bytes_for(mime_type) : nullptr;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::size_t written = 0;
-  const std::size_t size = bytes ? bytes->size() : 0;
-  while (written < size) {
-    pollfd ready{fd, POLLOUT, 0};
-    const int polled =
-        poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kTransferIdleTimeout).count()));
-    if (polled == 0) break;
-    if (polled < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    const ssize_t n =
-        write(fd, bytes->data() + written, std::min<std::size_t>(size - written, 1 << 16));
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      break;  // the reader went away (EPIPE; SIGPIPE is ignored by both programs)
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  clipboard::write_transfer(destination.get(), bytes);
   // The reader sees the end of the content only once the descriptor is closed.
   destination.reset();
   shared->finish_transfer();
 }
 
-// Listener data is the server's std::shared_ptr<Shared>, so transfers can keep it alive.
-using SharedHandle = std::shared_ptr<SelectionServer::Shared>;
+// Destroys the source (withdrawing it, if it is still the selection) and its listener data.
+void withdraw(SelectionServer::Shared& shared) {
+  if (shared.source == nullptr) return;
+  destroy_object(shared.source, kSourceDestroy);
+  delete shared.handle;
+  shared.source = nullptr;
+  shared.handle = nullptr;
+}
 
 constexpr SourceListener kSourceListener = {
     [](void* data, wl_proxy*, const char* mime_type, std::int32_t fd) {
@@ -419,15 +363,26 @@ constexpr SourceListener kSourceListener = {
       }
       std::thread(write_transfer, shared, std::string(mime_type), std::move(destination)).detach();
     },
-    [](void* data, wl_proxy* source) {
-      SharedHandle& shared = *static_cast<SharedHandle*>(data);
-      destroy_object(source, kSourceDestroy);
+    [](void* data, wl_proxy*) {
+      SharedHandle shared = *static_cast<SharedHandle*>(data);
+      withdraw(*shared);
       std::lock_guard lock(shared->mutex);
-      shared->source = nullptr;
       shared->owns = false;
       shared->changed.notify_all();
     },
 };
+
+constexpr wl_callback_listener kTakenListener = {
+    [](void* data, wl_callback* callback, std::uint32_t) {
+      auto* shared = static_cast<SharedHandle*>(data);
+      {
+        std::lock_guard lock((*shared)->mutex);
+        (*shared)->taken = true;
+        (*shared)->changed.notify_all();
+      }
+      delete shared;
+      wl_callback_destroy(callback);
+    }};
 
 // The serving connection's device also hears of every new selection; it needs none of them.
 constexpr DeviceListener kServerDeviceListener = {
@@ -439,80 +394,194 @@ constexpr DeviceListener kServerDeviceListener = {
 
 }  // namespace
 
-Result<std::unique_ptr<SelectionServer>> SelectionServer::start(Offer offer) {
-  auto opened = open_with_data_control();
-  if (!opened) return fail(opened.error());
-  std::unique_ptr<SelectionServer> server(new SelectionServer);
-  server->connection_ = std::move(*opened);
-  Connection& connection = *server->connection_;
-  const DataControlProtocol* protocol = find_data_control(connection);
-  server->shared_ = std::make_shared<Shared>();
-  server->shared_->offer = std::move(offer);
-  wl_proxy* manager = bind_manager(connection, *protocol);
-  wl_proxy* device = get_device(manager, *protocol, connection.seat());
-  add_listener(device, kServerDeviceListener, nullptr);
-  wl_proxy* source = wl_proxy_marshal_flags(manager, kManagerCreateSource, protocol->source,
-                                            version_of(manager), 0, nullptr);
-  server->shared_->source = source;
-  add_listener(source, kSourceListener, &server->shared_);
-  for (const std::string& mime_type : server->shared_->offer.mime_types) {
-    wl_proxy_marshal_flags(source, kSourceOffer, nullptr, version_of(source), 0, mime_type.c_str());
-  }
-  wl_proxy_marshal_flags(device, kDeviceSetSelection, nullptr, version_of(device), 0, source);
-  if (!connection.roundtrip(deadline_in(std::chrono::seconds(2)))) {
-    return fail("the Wayland compositor did not take the clipboard content: " +
-                connection.failure());
-  }
-  server->wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!server->wake_fd_) {
-    return fail(std::string("cannot start serving the clipboard: ") + std::strerror(errno));
-  }
-  server->thread_ = std::thread([raw = server.get()] { raw->serve(); });
-  return server;
-}
-
-SelectionServer::~SelectionServer() {
-  if (thread_.joinable()) {
-    const std::uint64_t one = 1;
-    if (write(wake_fd_.get(), &one, sizeof one) < 0) {
-      // An eventfd write fails only on overflow, which cannot happen with one wake-up.
+// The connection every source of the process is served on, with the one thread that dispatches
+// its events and makes and withdraws the sources. A compositor may vet every new connection at
+// length (KWin reads the whole executable of a program it grants an interface to), too long to
+// repeat for every content set; one per process is made, and again only after it broke.
+class ServingConnection {
+ public:
+  static Result<std::shared_ptr<ServingConnection>> get() {
+    // Never destroyed: a serving thread still running while the process exits never sees it torn
+    // down.
+    static auto* mutex = new std::mutex;
+    static auto* current = new std::shared_ptr<ServingConnection>;
+    std::lock_guard lock(*mutex);
+    if (*current && !(*current)->ended()) return *current;
+    auto opened = open_with_data_control();
+    if (!opened) return fail(opened.error());
+    std::shared_ptr<ServingConnection> serving(new ServingConnection(std::move(*opened)));
+    serving->wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!serving->wake_fd_) {
+      return fail(std::string("cannot start serving the clipboard: ") + std::strerror(errno));
     }
-    thread_.join();
+    serving->thread_ = std::thread([raw = serving.get()] { raw->serve(); });
+    *current = serving;
+    return serving;
   }
-  wake_fd_.reset();
-  if (shared_) {
-    std::lock_guard lock(shared_->mutex);
-    shared_->ended = true;
-    shared_->changed.notify_all();
-  }
-  // Disconnecting withdraws our source; the compositor empties the selection if it was ours.
-  connection_.reset();
-}
 
-void SelectionServer::serve() {
-  wl_display* display = connection_->display();
-  for (;;) {
+  ~ServingConnection() {
+    post({});
+    if (thread_.joinable()) thread_.join();
+    // The thread has ended: what it left is ours now.
+    for (const auto& weak : sources_) {
+      if (auto shared = weak.lock()) withdraw(*shared);
+    }
+    destroy_object(device_, kDeviceDestroy);
+    destroy_object(manager_, kManagerDestroy);
+    connection_->flush();
+  }
+  ServingConnection(const ServingConnection&) = delete;
+  ServingConnection& operator=(const ServingConnection&) = delete;
+
+  // Makes a source for `shared` the selection, on the serving thread; Shared::taken tells when
+  // the compositor has.
+  bool offer(const SharedHandle& shared) {
+    return post([this, shared] { make_source(shared); });
+  }
+  bool withdraw_later(const SharedHandle& shared) {
+    return post([shared] { withdraw(*shared); });
+  }
+
+ private:
+  explicit ServingConnection(std::unique_ptr<Connection> connection)
+      : connection_(std::move(connection)), protocol_(find_data_control(*connection_)) {
+    manager_ = bind_manager(*connection_, *protocol_);
+    device_ = get_device(manager_, *protocol_, connection_->seat());
+    add_listener(device_, kServerDeviceListener, nullptr);
+  }
+
+  bool ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+  // Runs `job` on the serving thread (an empty one stops it); false when the thread has ended.
+  bool post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) return false;
+      jobs_.push_back(std::move(job));
+    }
+    const std::uint64_t one = 1;
+    // An eventfd write fails only on overflow, which so few wake-ups cannot reach.
+    return write(wake_fd_.get(), &one, sizeof one) == sizeof one;
+  }
+
+  void make_source(const SharedHandle& shared) {
+    std::erase_if(sources_, [](const std::weak_ptr<SelectionServer::Shared>& weak) {
+      return weak.expired();
+    });
+    sources_.push_back(shared);
+    wl_proxy* source = wl_proxy_marshal_flags(manager_, kManagerCreateSource, protocol_->source,
+                                              version_of(manager_), 0, nullptr);
+    shared->source = source;
+    shared->handle = new SharedHandle(shared);
+    add_listener(source, kSourceListener, shared->handle);
+    for (const std::string& mime_type : shared->offer.mime_types) {
+      wl_proxy_marshal_flags(source, kSourceOffer, nullptr, version_of(source), 0,
+                             mime_type.c_str());
+    }
+    wl_proxy_marshal_flags(device_, kDeviceSetSelection, nullptr, version_of(device_), 0, source);
+    wl_callback* taken = wl_display_sync(connection_->display());
+    wl_callback_add_listener(taken, &kTakenListener, new SharedHandle(shared));
+  }
+
+  // Jobs first, then the connection's events, until it breaks or the empty job comes.
+  void serve() {
+    wl_display* display = connection_->display();
+    for (;;) {
+      if (!run_jobs()) return;
+      if (!dispatch_or_wake(display)) {
+        end("the Wayland connection broke: " + connection_->failure());
+        return;
+      }
+    }
+  }
+
+  bool run_jobs() {
+    std::vector<std::function<void()>> jobs;
+    {
+      std::lock_guard lock(mutex_);
+      jobs.swap(jobs_);
+    }
+    for (auto& job : jobs) {
+      if (!job) {
+        end("the clipboard server stopped");
+        return false;
+      }
+      job();
+    }
+    return true;
+  }
+
+  // Waits for events or a job, dispatching what came; false once the connection broke.
+  bool dispatch_or_wake(wl_display* display) {
     while (wl_display_prepare_read(display) != 0) {
-      if (wl_display_dispatch_pending(display) < 0) break;
+      if (wl_display_dispatch_pending(display) < 0) return false;
     }
     connection_->flush();
     pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     const int polled = poll(fds, 2, -1);
-    bool broken = false;
     if (polled > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      broken = wl_display_read_events(display) < 0;
+      if (wl_display_read_events(display) < 0) return false;
     } else {
       wl_display_cancel_read(display);
     }
-    if (!broken) broken = wl_display_dispatch_pending(display) < 0;
-    if (broken) {
-      std::lock_guard lock(shared_->mutex);
-      shared_->ended = true;
-      shared_->changed.notify_all();
-      return;
+    if (polled > 0 && (fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      if (read(wake_fd_.get(), &count, sizeof count) < 0) {
+        // Nothing to drain: another wake-up was read already.
+      }
     }
-    if (polled > 0 && (fds[1].revents & POLLIN) != 0) return;
+    return wl_display_dispatch_pending(display) >= 0;
   }
+
+  // Tells every source that its serving is over, and takes no more jobs.
+  void end(const std::string& why) {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    for (const auto& weak : sources_) {
+      if (auto shared = weak.lock()) shared->end(why);
+    }
+  }
+
+  std::unique_ptr<Connection> connection_;
+  const DataControlProtocol* protocol_;
+  wl_proxy* manager_ = nullptr;
+  wl_proxy* device_ = nullptr;
+  std::vector<std::weak_ptr<SelectionServer::Shared>> sources_;  // serving thread only
+  std::mutex mutex_;
+  std::vector<std::function<void()>> jobs_;
+  bool ended_ = false;
+  UniqueFd wake_fd_;
+  std::thread thread_;
+};
+
+Result<std::unique_ptr<SelectionServer>> SelectionServer::start(Offer offer) {
+  auto serving = ServingConnection::get();
+  if (!serving) return fail(serving.error());
+  std::unique_ptr<SelectionServer> server(new SelectionServer);
+  server->serving_ = std::move(*serving);
+  server->shared_ = std::make_shared<Shared>();
+  server->shared_->offer = std::move(offer);
+  const std::string not_taken = "the Wayland compositor did not take the clipboard content: ";
+  if (!server->serving_->offer(server->shared_)) return fail(not_taken + "the connection broke");
+  std::unique_lock lock(server->shared_->mutex);
+  const bool answered = server->shared_->changed.wait_until(
+      lock, deadline_in(std::chrono::seconds(2)),
+      [&shared = *server->shared_] { return shared.taken || shared.ended; });
+  if (!answered) return fail(not_taken + "no answer before the deadline");
+  if (!server->shared_->taken) return fail(not_taken + server->shared_->failure);
+  return server;
+}
+
+SelectionServer::~SelectionServer() {
+  if (!shared_) return;
+  // Withdrawn on the serving thread; transfers under way keep what they write.
+  serving_->withdraw_later(shared_);
+  shared_->end("the clipboard server stopped");
 }
 
 bool SelectionServer::owns() const {

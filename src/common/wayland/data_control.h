@@ -65,9 +65,11 @@ class SelectionReader {
   std::unique_ptr<State> state_;
 };
 
-// Serves one Offer as the seat's selection from a thread with a connection of its own, until
-// another client takes the selection or the server is destroyed (then the selection empties
-// unless someone else owns it).
+class ServingConnection;
+
+// Serves one Offer as the seat's selection until another client takes the selection or the
+// server is destroyed (then the selection empties unless someone else owns it). Every server of
+// the process is served from one thread on one connection of its own.
 class SelectionServer {
  public:
   // Returns once the compositor has made the offer the selection, so a paste keystroke sent
@@ -87,15 +89,9 @@ class SelectionServer {
 
  private:
   SelectionServer() = default;
-  void serve();
 
-  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<ServingConnection> serving_;
   std::shared_ptr<Shared> shared_;
-  std::thread thread_;
-  UniqueFd wake_fd_;
 };
-
-// How long a reader may sit without taking bytes before a transfer gives up on it.
-inline constexpr std::chrono::seconds kTransferIdleTimeout{5};
 
 }  // namespace common::wayland

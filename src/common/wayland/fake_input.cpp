@@ -10,8 +10,6 @@
 namespace common::wayland {
 namespace {
 
-// Evdev numbering (what the protocol carries) is the xkb keycode minus 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
 // keyboard_key came with version 4.
 constexpr std::uint32_t kKeysSince = 4;
 
@@ -40,7 +38,7 @@ Result<std::unique_ptr<FakeInputKeyboard>> FakeInputKeyboard::create(std::string
       connection.bind(&org_kde_kwin_fake_input_interface, kKeysSince));
   auto keymap = Keymap::for_seat(connection);
   if (!keymap) return fail(keymap.error());
-  keyboard->keymap_ = std::move(*keymap);
+  keyboard->set_keymap(std::move(*keymap));
   const std::string name(application);
   org_kde_kwin_fake_input_authenticate(keyboard->fake_input_, name.c_str(),
                                        "types the keys and pastes its host application asks for");

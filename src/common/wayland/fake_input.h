@@ -24,7 +24,7 @@ inline constexpr std::string_view kFakeInput = "org_kde_kwin_fake_input";
 // Why KWin gives this program no fake input, and what would change that.
 std::string fake_input_not_granted_error();
 
-class FakeInputKeyboard final : public KeyDevice {
+class FakeInputKeyboard final : public DesktopLayoutDevice {
  public:
   // Opens a connection of its own and introduces itself as `application` (KWin may show the
   // name when it asks the user). An error when KWin does not offer the interface to us or
@@ -35,11 +35,6 @@ class FakeInputKeyboard final : public KeyDevice {
   FakeInputKeyboard(const FakeInputKeyboard&) = delete;
   FakeInputKeyboard& operator=(const FakeInputKeyboard&) = delete;
 
-  const Keymap& keymap() const override { return *keymap_; }
-  // KWin keeps the seat's layout to itself and types in it: the first layout is assumed.
-  xkb_layout_index_t current_layout() const override { return 0; }
-  bool switches_layouts() const override { return false; }
-  bool lock_layout(xkb_layout_index_t layout) override { return layout == current_layout(); }
   bool send_key(xkb_keycode_t keycode, bool down) override;
   bool sync() override;
   bool alive() const override;
@@ -48,7 +43,6 @@ class FakeInputKeyboard final : public KeyDevice {
   FakeInputKeyboard() = default;
 
   std::unique_ptr<Connection> connection_;
-  std::shared_ptr<Keymap> keymap_;
   org_kde_kwin_fake_input* fake_input_ = nullptr;
 };
 

@@ -64,6 +64,7 @@ bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
   });
 }
 
+// Control, Alt or Super held: the character completes a shortcut.
 bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
   return std::any_of(held.begin(), held.end(), [](const HeldKey& key) {
     const auto* named = std::get_if<NamedKey>(&key.key);
@@ -74,8 +75,10 @@ bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
 
 }  // namespace
 
-VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard)
-    : keyboard_(std::move(keyboard)) {}
+VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
+                                   FrontmostApplication frontmost)
+    : keyboard_(std::move(keyboard)),
+      frontmost_(frontmost ? std::move(frontmost) : FrontmostApplication(activated_app_id)) {}
 
 std::uint32_t VirtualKeySender::current_layout() {
   return keyboard_->current_layout();
@@ -126,16 +129,23 @@ Result<Keycode> VirtualKeySender::keycode_for_named(NamedKey key, std::uint32_t 
 Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::uint32_t layout,
                                                        const std::vector<HeldKey>& held) {
   const auto& keymap = keyboard_->keymap();
+  const std::string name = "the character " + common::utf8::describe_character(character);
   auto stroke = keymap.find_character(character, layout);
-  // A device that cannot switch layouts types a key of another layout as the current layout's
-  // character on it. In a shortcut that is what a person presses too (Control+V on a Cyrillic
-  // layout is the V key, and toolkits match it so); alone it would type another character.
-  const bool other_layout = stroke && stroke->layout != layout && !keyboard_->switches_layouts();
-  if (other_layout && !holds_shortcut_modifier(held)) stroke.reset();
-  if (!stroke)
-    return fail(not_in_layout("the character " + common::utf8::describe_character(character)));
+  if (!stroke) return fail(not_in_layout(name));
   KeyChord chord;
-  if (!other_layout) chord.layout = stroke->layout;
+  chord.layout = stroke->layout;
+  if (!keyboard_->switches_layouts()) {
+    // The desktop types the key in whichever of its layouts is active, and tells no client
+    // which. A shortcut is the same key in every layout (Control+V on a Cyrillic layout is the
+    // V key, and toolkits match it so); a character alone is not, and the wrong one must never
+    // be typed.
+    if (xkb_keymap_num_layouts(keymap.keymap()) > 1 && !holds_shortcut_modifier(held)) {
+      return fail("simulating input failed: (" + name +
+                  " cannot be typed: the desktop does not tell which of its keyboard layouts is "
+                  "active)");
+    }
+    chord.layout = std::nullopt;
+  }
   for (xkb_mod_mask_t needed = stroke->level_modifiers; needed != 0; needed &= needed - 1) {
     const xkb_mod_mask_t bit = needed & (~needed + 1);
     auto modifier_key = keymap.key_for_modifier(bit);
@@ -154,7 +164,7 @@ Result<KeyChord> VirtualKeySender::shortcut_modifier_chord(std::uint32_t layout)
   if (!control) return fail(control.error());
   KeyChord chord{{*control}, std::nullopt};
   // Terminal emulators paste with Control+Shift+V: Control+V would reach the running program.
-  const auto app_id = activated_app_id();
+  const auto app_id = frontmost_();
   if (app_id && linux_desktop::is_terminal_window_class(*app_id, *app_id)) {
     auto shift = keycode_for_named(NamedKey::Shift, layout);
     if (!shift) return fail(shift.error());

@@ -1,20 +1,31 @@
 #pragma once
-// Key events on a keyboard device of ours (a Wayland virtual keyboard, KWin's fake input, the
-// RemoteDesktop portal): where keys live in the user's keymap, and one key event at a time,
+// Key events on a keyboard device of ours (key_device.h: a virtual keyboard, KWin's fake input,
+// the RemoteDesktop portal, GNOME's remote desktop): where keys live in the user's keymap, what
+// a device that cannot switch layouts may type, and one key event at a time,
 // modifier keys included. The bookkeeping of held keys is SenderKeyboard's.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/keyboard/sender_keyboard.h"
 #include "common/wayland/key_device.h"
 
 namespace common::wayland {
 
+// The frontmost application's class (a Wayland app_id, or what the desktop names it by), to
+// tell terminals; nothing when it cannot be known.
+using FrontmostApplication = std::function<std::optional<std::string>()>;
+
 class VirtualKeySender final : public KeySender {
  public:
   // Types on `keyboard`, which may serve several senders one after another: making a keyboard
-  // device takes several round trips to the compositor, too slow to repeat for every request.
-  explicit VirtualKeySender(std::shared_ptr<KeyDevice> keyboard);
+  // device takes several round trips to the desktop, too slow to repeat for every request.
+  // `frontmost` names the application the paste shortcut goes to (by default the activated
+  // toplevel of the compositor's list).
+  explicit VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
+                            FrontmostApplication frontmost = {});
 
   std::uint32_t current_layout() override;
   Result<KeyChord> chord_for(const Key& key, std::uint32_t layout,
@@ -31,6 +42,7 @@ class VirtualKeySender final : public KeySender {
   Result<KeyChord> shortcut_modifier_chord(std::uint32_t layout);
 
   std::shared_ptr<KeyDevice> keyboard_;
+  FrontmostApplication frontmost_;
 };
 
 }  // namespace common::wayland

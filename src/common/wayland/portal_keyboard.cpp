@@ -12,8 +12,6 @@ namespace {
 constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
-// Evdev numbering (what the portal takes) is the xkb keycode minus 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
 constexpr std::uint32_t kKeyboardDevice = 1;
 
 // The portal starts with the first call made to it (bus activation) and may start its desktop's
@@ -45,11 +43,11 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create() {
   std::unique_ptr<PortalKeyboard> keyboard(new PortalKeyboard);
   {
     // The keymap is the seat's, as the desktop types with it.
-    auto connection = Connection::open();
+    auto connection = SharedConnection::lease();
     if (!connection) return fail(connection.error());
     auto keymap = Keymap::for_seat(**connection);
     if (!keymap) return fail(keymap.error());
-    keyboard->keymap_ = std::move(*keymap);
+    keyboard->set_keymap(std::move(*keymap));
   }
   auto bus = dbus::Connection::open_session(dbus::deadline_in(std::chrono::seconds(2)));
   if (!bus) return fail(bus.error());

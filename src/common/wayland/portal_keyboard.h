@@ -16,7 +16,7 @@
 
 namespace common::wayland {
 
-class PortalKeyboard final : public KeyDevice {
+class PortalKeyboard final : public DesktopLayoutDevice {
  public:
   // Starts a keyboard session; the error names the step the portal refused or failed.
   static Result<std::unique_ptr<PortalKeyboard>> create();
@@ -25,11 +25,6 @@ class PortalKeyboard final : public KeyDevice {
   PortalKeyboard(const PortalKeyboard&) = delete;
   PortalKeyboard& operator=(const PortalKeyboard&) = delete;
 
-  const Keymap& keymap() const override { return *keymap_; }
-  // The desktop keeps the seat's layout to itself and types in it: the first one is assumed.
-  xkb_layout_index_t current_layout() const override { return 0; }
-  bool switches_layouts() const override { return false; }
-  bool lock_layout(xkb_layout_index_t layout) override { return layout == current_layout(); }
   bool send_key(xkb_keycode_t keycode, bool down) override;
   // Each key event is a call the portal has answered.
   bool sync() override { return alive(); }
@@ -42,7 +37,6 @@ class PortalKeyboard final : public KeyDevice {
 
   std::unique_ptr<dbus::Connection> bus_;
   std::string session_;
-  std::shared_ptr<Keymap> keymap_;
   bool refused_ = false;
 };
 

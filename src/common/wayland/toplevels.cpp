@@ -66,13 +66,14 @@ constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener = {on_tople
 }  // namespace
 
 Result<std::vector<Toplevel>> list_toplevels() {
-  auto opened = Connection::open();
-  if (!opened) return fail(opened.error());
-  const std::unique_ptr<Connection> connection = std::move(*opened);
+  auto connection = SharedConnection::lease();
+  if (!connection) return fail(connection.error());
   auto* manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-      connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
-  if (manager == nullptr && connection->has_global(kPlasmaWindowManagement)) {
-    return list_plasma_windows(*connection);
+      (*connection)->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
+  if (manager == nullptr && (*connection)->has_global(kPlasmaWindowManagement)) {
+    auto windows = list_plasma_windows(**connection);
+    if (!windows) connection->discard();
+    return windows;
   }
   if (manager == nullptr) {
     return fail(
@@ -83,7 +84,7 @@ Result<std::vector<Toplevel>> list_toplevels() {
   zwlr_foreign_toplevel_manager_v1_add_listener(manager, &kManagerListener, &listing);
   // The first round trip announces the toplevels, the second brings their properties.
   const auto deadline = deadline_in(std::chrono::seconds(2));
-  const bool answered = connection->roundtrip(deadline) && connection->roundtrip(deadline);
+  const bool answered = (*connection)->roundtrip(deadline) && (*connection)->roundtrip(deadline);
   std::vector<Toplevel> toplevels;
   for (Handle& handle : listing.handles) {
     if (!handle.closed) toplevels.push_back(handle.current);
@@ -91,9 +92,12 @@ Result<std::vector<Toplevel>> list_toplevels() {
   }
   zwlr_foreign_toplevel_manager_v1_stop(manager);
   wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
-  connection->flush();
+  (*connection)->flush();
   if (!answered) {
-    return fail("the Wayland compositor did not list its windows: " + connection->failure());
+    const std::string why = (*connection)->failure();
+    // The connection may be broken, or its answers still due: the next query starts afresh.
+    connection->discard();
+    return fail("the Wayland compositor did not list its windows: " + why);
   }
   return toplevels;
 }

@@ -20,7 +20,7 @@ struct Toplevel {
   int pid = 0;
 };
 
-// Every toplevel, through a short-lived connection of its own; an error when the compositor
+// Every toplevel, through the process's connection for queries; an error when the compositor
 // offers no toplevel list or does not answer.
 Result<std::vector<Toplevel>> list_toplevels();
 

@@ -12,9 +12,6 @@
 namespace common::wayland {
 namespace {
 
-// Evdev numbering (what the protocol carries) is the xkb keycode minus 8.
-constexpr xkb_keycode_t kEvdevOffset = 8;
-
 std::uint32_t now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -14,6 +14,17 @@
  *   --copied-files FILE  the copy shortcut offers FILE's bytes as they are, as
  *                      x-special/gnome-copied-files only: a file manager that writes the list
  *                      its own way
+ *   --clipboard-peer DIR  on SIGUSR2 the window acts on the clipboard as the request in
+ *                      DIR/request asks, as any GTK program would, and answers in DIR/reply
+ *                      (written atomically; DIR/reply.none when there is nothing to answer):
+ *                        targets      the types offered, one a line
+ *                        read TYPE    the bytes of TYPE
+ *                        copy         takes the clipboard with the text in DIR/copy
+ *                        snapshot FILE  saves what the window shows as a PNG (a screenshot
+ *                                     where the compositor offers ordinary clients none)
+ *                      On a compositor that tells only the focused client about the clipboard
+ *                      (mutter), the window under test is the one reader that needs no focus
+ *                      of its own.
  *
  * Prints "ready" on stdout once the window is mapped and has the keyboard focus. NO_AT_BRIDGE=1
  * (read by GTK itself) starts it without the accessibility bridge. SIGUSR1 puts the initial
@@ -34,6 +45,7 @@ typedef struct {
   gchar* dump;
   gchar** uri_list;
   gchar* copied_files;
+  gchar* clipboard_peer;
 } Options;
 
 typedef struct {
@@ -63,6 +75,8 @@ static gboolean parse_options(int* argc, char*** argv, Options* options) {
        "Path the copy shortcut offers as a file (repeatable)", "PATH"},
       {"copied-files", 0, 0, G_OPTION_ARG_FILENAME, &options->copied_files,
        "File whose bytes the copy shortcut offers as x-special/gnome-copied-files", "FILE"},
+      {"clipboard-peer", 0, 0, G_OPTION_ARG_FILENAME, &options->clipboard_peer,
+       "Directory of clipboard requests answered on SIGUSR2", "DIR"},
       {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL}};
   GOptionContext* context = g_option_context_new("- end-to-end test text window");
   g_option_context_add_main_entries(context, entries, NULL);
@@ -210,6 +224,93 @@ static void on_copy_copied_files(GtkTextView* view, gpointer user_data) {
                               app);
 }
 
+
+/* --- The clipboard peer (--clipboard-peer) --- */
+
+static void peer_answer(App* app, const gchar* bytes, gsize length) {
+  gchar* path = g_build_filename(app->options.clipboard_peer, bytes != NULL ? "reply" : "reply.none",
+                                 NULL);
+  GError* error = NULL;
+  if (!g_file_set_contents(path, bytes != NULL ? bytes : "", bytes != NULL ? (gssize)length : 0,
+                           &error)) {
+    fprintf(stderr, "e2e_textwin: cannot answer in %s: %s\n", path, error->message);
+    g_error_free(error);
+  }
+  g_free(path);
+}
+
+static void on_peer_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer data) {
+  (void)clipboard;
+  GString* lines = g_string_new("");
+  for (gint i = 0; i < count; i++) {
+    gchar* name = gdk_atom_name(atoms[i]);
+    g_string_append_printf(lines, "%s\n", name);
+    g_free(name);
+  }
+  peer_answer(data, lines->str, lines->len);
+  g_string_free(lines, TRUE);
+}
+
+static void on_peer_contents(GtkClipboard* clipboard, GtkSelectionData* selection, gpointer data) {
+  (void)clipboard;
+  gint length = gtk_selection_data_get_length(selection);
+  const guchar* bytes = gtk_selection_data_get_data(selection);
+  if (length < 0 || bytes == NULL) {
+    peer_answer(data, NULL, 0);
+  } else {
+    peer_answer(data, (const gchar*)bytes, (gsize)length);
+  }
+}
+
+static gboolean on_peer_signal(gpointer user_data) {
+  App* app = user_data;
+  gchar* request_path = g_build_filename(app->options.clipboard_peer, "request", NULL);
+  gchar* request = NULL;
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(app->view, GDK_SELECTION_CLIPBOARD);
+  if (!g_file_get_contents(request_path, &request, NULL, NULL)) {
+    peer_answer(app, NULL, 0);
+  } else if (g_str_has_prefix(request, "targets")) {
+    gtk_clipboard_request_targets(clipboard, on_peer_targets, app);
+  } else if (g_str_has_prefix(request, "read ")) {
+    gchar* type = g_strstrip(g_strdup(request + 5));
+    gtk_clipboard_request_contents(clipboard, gdk_atom_intern(type, FALSE), on_peer_contents, app);
+    g_free(type);
+  } else if (g_str_has_prefix(request, "snapshot ")) {
+    gchar* path = g_strstrip(g_strdup(request + 9));
+    GtkAllocation size;
+    gtk_widget_get_allocation(app->window, &size);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width,
+                                                          size.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(app->window, cr);
+    cairo_destroy(cr);
+    if (cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS) {
+      peer_answer(app, path, strlen(path));
+    } else {
+      peer_answer(app, NULL, 0);
+    }
+    cairo_surface_destroy(surface);
+    g_free(path);
+  } else if (g_str_has_prefix(request, "copy")) {
+    gchar* copy_path = g_build_filename(app->options.clipboard_peer, "copy", NULL);
+    gchar* text = NULL;
+    gsize length = 0;
+    if (g_file_get_contents(copy_path, &text, &length, NULL)) {
+      gtk_clipboard_set_text(clipboard, text, (gint)length);
+      peer_answer(app, "copied", 6);
+    } else {
+      peer_answer(app, NULL, 0);
+    }
+    g_free(text);
+    g_free(copy_path);
+  } else {
+    peer_answer(app, NULL, 0);
+  }
+  g_free(request);
+  g_free(request_path);
+  return G_SOURCE_CONTINUE;
+}
+
 static void build_window(App* app) {
   app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(app->window),
@@ -257,6 +358,7 @@ int main(int argc, char** argv) {
   gtk_widget_grab_focus(app.view);
   dump_content(&app);
   g_unix_signal_add(SIGUSR1, on_reset_signal, &app);
+  if (app.options.clipboard_peer != NULL) g_unix_signal_add(SIGUSR2, on_peer_signal, &app);
   gtk_widget_show_all(app.window);
   gtk_main();
   return 0;

@@ -128,7 +128,8 @@ def ms(samples):
 
 
 def print_table(rows):
-    """rows: (label, our samples, the shell's samples or None), each in seconds."""
+    """rows: (label, our samples, the shell's samples or None where no shell tool works), each
+    in seconds."""
     print("median milliseconds beyond the fixed pauses (shell: total)")
     print("%-28s %10s %10s %8s" % ("", "ours", "shell", "ratio"))
     for label, ours_samples, shell_samples in rows:
@@ -142,6 +143,6 @@ def print_table(rows):
 
 def paste_rows(texts, inkpress, shell):
     """The table rows of the text pastes measured by measure_inkpress and measure_shell_paste
-    (None where there is no shell approach to compare with)."""
+    (shell: None where no shell tool works)."""
     return [("paste " + label + " to key-down", inkpress[label], shell[label] if shell else None)
             for label in texts]

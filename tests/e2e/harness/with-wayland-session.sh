@@ -14,6 +14,10 @@
 # Environment of the caller:
 #   E2E_COMPOSITOR=weston  a headless weston instead of sway: a compositor that offers neither
 #                 data control nor virtual keyboards, for the tests of the clear errors
+#   E2E_COMPOSITOR=mutter  GNOME's compositor, headless, as the tests' own user (it starts on the
+#                 session bus, which it needs for its remote-desktop interface), with a
+#                 long-lived remote-desktop keyboard on the seat instead of the virtual one
+#                 (E2E_GNOME_SEAT_KEYBOARD, default $E2E_BIN_DIR/e2e_gnome_seat_keyboard)
 #   E2E_XWAYLAND=1  sway also runs Xwayland and CMD sees its DISPLAY (and may connect to it)
 #   E2E_A11Y=1    the accessibility bus reports IsEnabled true before CMD starts
 #   E2E_XKB_LAYOUT  the seat keyboard's layout (default us), e.g. ru,us
@@ -26,7 +30,10 @@
 set -euo pipefail
 set -m
 
+compositor=${E2E_COMPOSITOR:-sway}
 compositor_uid=${E2E_WAYLAND_UID:-65534}
+# mutter runs as the tests' user, like a desktop session's compositor.
+if [[ "$compositor" == mutter ]]; then compositor_uid=$(id -u); fi
 # shellcheck source=session_common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 # The compositor's user may pass through to its own directories, and list nothing here.
@@ -102,8 +109,32 @@ start_weston() {
   export WAYLAND_DISPLAY
 }
 
+# The remote-desktop interface is on the bus once mutter has started its services.
+remote_desktop_on_bus() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.gnome.Mutter.RemoteDesktop | grep -q 'boolean true'
+}
+
+start_mutter() {
+  XDG_RUNTIME_DIR="$compositor_runtime" HOME="$compositor_runtime" \
+    mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display=wayland-e2e \
+    </dev/null >"$session_dir/mutter.log" 2>&1 &
+  started_groups+=($!)
+  wait_for "mutter's socket" "$session_dir/mutter.log" find_socket || return 1
+  WAYLAND_DISPLAY=$(find_socket)
+  export WAYLAND_DISPLAY
+  wait_for "mutter's remote desktop" "$session_dir/mutter.log" remote_desktop_on_bus || return 1
+  # The bus started first; the services it starts (GNOME Terminal's server) need the display.
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.UpdateActivationEnvironment \
+    "dict:string:string:WAYLAND_DISPLAY,$WAYLAND_DISPLAY" >/dev/null
+}
+
 start_seat_keyboard() {
   local program=${E2E_SEAT_KEYBOARD:-${E2E_BIN_DIR:-}/e2e_seat_keyboard}
+  if [[ "$compositor" == mutter ]]; then
+    program=${E2E_GNOME_SEAT_KEYBOARD:-${E2E_BIN_DIR:-}/e2e_gnome_seat_keyboard}
+  fi
   "$program" >"$session_dir/seat-keyboard.out" 2>"$session_dir/seat-keyboard.log" </dev/null &
   started_groups+=($!)
   wait_for "the seat's keyboard" "$session_dir/seat-keyboard.log" grep -qx ready "$session_dir/seat-keyboard.out"
@@ -113,13 +144,22 @@ session_private_environment
 export XKB_DEFAULT_LAYOUT=${E2E_XKB_LAYOUT:-us}
 unset DISPLAY SWAYSOCK XAUTHORITY
 
-if [[ "${E2E_COMPOSITOR:-sway}" == weston ]]; then
-  start_weston
-else
-  start_sway
-  start_seat_keyboard
-fi
-start_session_bus
+case "$compositor" in
+  weston)
+    start_weston
+    start_session_bus
+    ;;
+  mutter)
+    start_session_bus
+    start_mutter
+    start_seat_keyboard
+    ;;
+  *)
+    start_sway
+    start_seat_keyboard
+    start_session_bus
+    ;;
+esac
 start_accessibility_bus
 
 session_run "$@"

@@ -4,8 +4,9 @@
 # application's copy of text, HTML and an image at once (the application exits when it loses
 # the clipboard, long before the restore). Also once the clipboard keeper serves it after the
 # program exited, and when inkpress ends inside the restore window. A newer copy inside the
-# restore window still wins, and a clipboard that held text alone comes back as before. Runs in an X11 session (peers: xclip, xdotool) and in a
-# Wayland one (wl-copy, wl-paste, wtype); the Qt application is the same on both.
+# restore window still wins, and a clipboard that held text alone comes back as before. Runs in
+# an X11 session (peers: xclip, xdotool), a Wayland one (wl-copy, wl-paste, wtype) and on mutter
+# (session_peers.sh); the Qt application is the same on all.
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../harness/lib.sh"
@@ -89,8 +90,13 @@ owner_gone() { ! kill -0 "$OWNER_PID" 2>/dev/null; }
 dump="$e2e_temp_dir/content"
 before="$e2e_temp_dir/before"
 restores=0
+kinds=(image html uri-list qt)
+# On mutter only the focused window may read the clipboard, and the Qt application takes the
+# focus from the reading window to copy.
+[[ "${E2E_COMPOSITOR:-}" != mutter ]] || kinds=(image html uri-list)
+start_window --text "" --select 0:0
 inkpress_start
-for kind in image html uri-list qt; do
+for kind in "${kinds[@]}"; do
   # After a text paste.
   set_earlier "$kind"
   record "$before"
@@ -121,16 +127,17 @@ for kind in image html uri-list qt; do
 done
 
 # Once inkpress has exited, the keeper serves what the restore put back.
-set_earlier qt
+keeper_kind=${kinds[-1]}
+set_earlier "$keeper_kind"
 record "$before"
 kill "$TEXTWIN_PID"
 start_window --text "ab" --select 2:2 --dump "$dump"
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"pasted","wait_before_ms":0}]}'
 expect_success
 restores=$((restores + 1))
-e2e_wait_until "the restore of the Qt copy" restored
+e2e_wait_until "the restore of the $keeper_kind" restored
 inkpress_stop
-expect_as_recorded "the Qt copy served by the keeper after inkpress exited" "$before"
+expect_as_recorded "the $keeper_kind served by the keeper after inkpress exited" "$before"
 
 # inkpress ending inside the restore window puts the earlier content back before it exits.
 inkpress_start
@@ -162,8 +169,10 @@ done
 sleep 0.3
 clipboard_is "newer" || e2e_fail "the newer copy was replaced: $(clipboard_text)"
 
-# A clipboard that held text alone comes back as a text of ours, with the same log line.
-set_clipboard_elsewhere "just text"
+# A clipboard that held text alone comes back as a text of ours, with the same log line. (A GTK
+# program's copy is more than that: it offers COMPOUND_TEXT too, which is no text we read.)
+printf 'just text' >"$e2e_temp_dir/text"
+copy_elsewhere 'text/plain;charset=utf-8' "$e2e_temp_dir/text"
 lines_before=$(grep -c "Saved for the restore" "$INKPRESS_LOG" || true)
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"mine","wait_before_ms":0}]}'
 expect_success

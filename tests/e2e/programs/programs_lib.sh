@@ -141,3 +141,25 @@ copied_files_without_operation() {
   shift
   printf '%s\n' "$@" >"$file"
 }
+
+# Writes a 61x37 RGBA PNG to PATH whose pixels differ one from the next (alpha included).
+write_test_png() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from PIL import Image
+image = Image.new("RGBA", (61, 37))
+image.putdata([(x * 4, y * 6, (x * y) % 256, 255 if (x + y) % 3 else 128)
+               for y in range(37) for x in range(61)])
+image.save(sys.argv[1])
+PY
+}
+
+# True when the two image files decode to the same size and RGBA pixels.
+same_pixels() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import sys
+from PIL import Image
+source, pasted = (Image.open(path).convert("RGBA") for path in sys.argv[1:3])
+sys.exit(0 if source.size == pasted.size and source.tobytes() == pasted.tobytes() else 1)
+PY
+}

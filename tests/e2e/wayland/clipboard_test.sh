@@ -7,22 +7,7 @@ source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
 
 source_png="$e2e_temp_dir/source.png"
-/usr/bin/python3 - "$source_png" <<'PY'
-import sys
-from PIL import Image
-image = Image.new("RGBA", (61, 37))
-image.putdata([(x * 4, y * 6, (x * y) % 256, 255 if (x + y) % 3 else 128)
-               for y in range(37) for x in range(61)])
-image.save(sys.argv[1])
-PY
-same_pixels() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import sys
-from PIL import Image
-source, pasted = (Image.open(path).convert("RGBA") for path in sys.argv[1:3])
-sys.exit(0 if source.size == pasted.size and source.tobytes() == pasted.tobytes() else 1)
-PY
-}
+write_test_png "$source_png"
 
 e2e_start_wayland_textwin --text "picture:" --dump "$e2e_temp_dir/content"
 inkpress_start

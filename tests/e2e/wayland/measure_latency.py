@@ -4,6 +4,10 @@
 Run inside a Wayland session:
     E2E_BIN_DIR=build/bin tests/e2e/harness/with-wayland-session.sh \
         /usr/bin/python3 tests/e2e/wayland/measure_latency.py build/bin
+With E2E_COMPOSITOR=mutter the same runs on GNOME's compositor, where no shell tool pastes (mutter
+has neither data control nor virtual keyboards): the earlier text and the PNG are copied by a
+remote-desktop client of GLib's (tests/e2e/gnome/remote_desktop_copy.py), and the shell column
+stays empty.
 
 inkpress: from writing a paste_text request (wait_before_ms 0) to the paste key-down, measured
 as on X11 (tests/e2e/programs/measure_latency.py): the key-down is 20 ms after the log line
@@ -31,8 +35,19 @@ RUNS = {"10 B": 15, "5 MB": 5}
 COPY = ["wl-copy", "--type", "text/plain;charset=utf-8"]
 
 
+GNOME_COPY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gnome",
+                          "remote_desktop_copy.py")
+
+
 def set_clipboard(text):
     subprocess.run(COPY, input=text.encode(), check=True)
+
+
+def copy_on_gnome(*arguments):
+    """Like wl-copy: returns once a copier of its own owns the clipboard; it ends once replaced."""
+    copier = subprocess.Popen(["/usr/bin/python3", GNOME_COPY, *arguments], stdout=subprocess.PIPE)
+    if copier.stdout.readline().strip() != b"ready":
+        sys.exit("the GNOME copier did not take the clipboard")
 
 
 def set_png(path):
@@ -47,7 +62,11 @@ def offers_virtual_keyboards():
 
 def main():
     texts = latency_common.TEXTS
-    inkpress = latency_common.measure_inkpress(texts, RUNS, set_clipboard)
+    copy_text, copy_png = set_clipboard, set_png
+    if os.environ.get("E2E_COMPOSITOR") == "mutter":
+        copy_text = copy_on_gnome
+        copy_png = lambda path: copy_on_gnome("--type", "image/png", path)  # noqa: E731
+    inkpress = latency_common.measure_inkpress(texts, RUNS, copy_text)
     shell = None
     if offers_virtual_keyboards():
         shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
@@ -55,7 +74,7 @@ def main():
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
     png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
     try:
-        latency_common.print_snapshot_table(latency_common.snapshot_rows(set_clipboard, set_png, png))
+        latency_common.print_snapshot_table(latency_common.snapshot_rows(copy_text, copy_png, png))
     finally:
         os.unlink(png)
 

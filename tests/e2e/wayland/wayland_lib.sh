@@ -45,6 +45,29 @@ walk(json.load(sys.stdin))'
 }
 focused_app_is() { [[ "$(focused_app_id)" == "$1" ]]; }
 
+# The name of the application whose frame is ACTIVE on the accessibility bus (what names the
+# frontmost application where the compositor names windows to no ordinary client: mutter, KWin
+# without the desktop file), read with the AT-SPI library's own bindings.
+active_application() {
+  /usr/bin/python3 - <<'PY'
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app is None:
+        continue
+    for j in range(app.get_child_count()):
+        frame = app.get_child_at_index(j)
+        if frame is not None and frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+            print(app.get_name())
+            raise SystemExit(0)
+raise SystemExit(1)
+PY
+}
+active_application_is() { [[ "$(active_application)" == "$1" ]]; }
+
 # Starts the terminal emulator E2E_TERMINAL (foot, the default, or konsole) with a raw `cat`
 # into FILE, and waits until it has the focus and cat reads. Sets TERMINAL_PID.
 #   start_raw_terminal FILE

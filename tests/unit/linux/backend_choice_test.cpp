@@ -23,35 +23,63 @@ TEST(BackendChoice, WithoutAnAnsweringCompositorTheChoiceIsX11WithTheReason) {
 
 struct RouteCase {
   std::vector<std::string> globals;
-  WaylandKeyRoute route;
+  bool mutter_on_bus;
+  WaylandRoute route;
   const char* described;
 };
 
-TEST(BackendChoice, TheKeyRouteFollowsWhatTheCompositorAnnounces) {
+TEST(BackendChoice, TheRouteFollowsWhatTheCompositorAnnouncesAndTheBusHolds) {
   const RouteCase cases[] = {
-      // sway and other wlroots compositors.
+      // sway and other wlroots compositors, whatever is on the bus.
       {{"wl_seat", "zwlr_data_control_manager_v1", "zwp_virtual_keyboard_manager_v1"},
-       WaylandKeyRoute::VirtualKeyboard,
+       true,
+       WaylandRoute::VirtualKeyboard,
        "virtual keyboard"},
       // A KWin that grants us its fake input.
       {{"wl_seat", "org_kde_kwin_idle", "org_kde_kwin_fake_input"},
-       WaylandKeyRoute::KdeFakeInput,
+       false,
+       WaylandRoute::KdeFakeInput,
        "KDE fake input"},
       // A KWin that does not: its own unrestricted interfaces still show it is KWin.
       {{"wl_seat", "zwlr_data_control_manager_v1", "org_kde_kwin_server_decoration_manager"},
-       WaylandKeyRoute::KdePortal,
+       true,
+       WaylandRoute::KdePortal,
        "KDE, keys through the RemoteDesktop portal"},
-      // weston, mutter: nothing to type with.
-      {{"wl_seat", "wl_compositor", "xdg_wm_base"}, WaylandKeyRoute::None, ""},
+      // mutter: no protocol of ours, its remote desktop on the bus.
+      {{"wl_seat", "wl_compositor", "xdg_wm_base"},
+       true,
+       WaylandRoute::GnomeRemoteDesktop,
+       "GNOME remote desktop"},
+      // A compositor with data control keeps its own clipboard: no keys, whatever the bus holds.
+      {{"wl_seat", "ext_data_control_manager_v1"}, true, WaylandRoute::NoRoute, ""},
+      // weston: nothing to type with.
+      {{"wl_seat", "wl_compositor", "xdg_wm_base"}, false, WaylandRoute::NoRoute, ""},
   };
   for (const RouteCase& c : cases) {
-    EXPECT_EQ(wayland_key_route(c.globals), c.route) << c.described;
+    int asked = 0;
+    const auto on_bus = [&] {
+      ++asked;
+      return c.mutter_on_bus;
+    };
+    EXPECT_EQ(wayland_route(c.globals, on_bus), c.route) << c.described;
     EXPECT_EQ(describe(c.route), c.described);
+    // The bus is asked only when the compositor offers nothing of its own (a second of waiting
+    // on a desktop whose bus hangs).
+    const bool offers_nothing = c.globals.size() == 3 && c.globals[2] == "xdg_wm_base";
+    EXPECT_EQ(asked, offers_nothing ? 1 : 0) << c.described;
   }
-  const BackendChoice wayland{LinuxBackend::Wayland, "WAYLAND_DISPLAY=wayland-1 answers"};
-  EXPECT_EQ(describe(wayland, WaylandKeyRoute::KdeFakeInput),
-            "Wayland (KDE fake input; WAYLAND_DISPLAY=wayland-1 answers)");
-  EXPECT_EQ(describe(wayland), "Wayland (WAYLAND_DISPLAY=wayland-1 answers)");
+}
+
+TEST(BackendChoice, TheFirstLogLineNamesTheRouteOnWaylandOnly) {
+  const BackendChoice wayland{LinuxBackend::Wayland, "WAYLAND_DISPLAY=wayland-0 answers"};
+  EXPECT_EQ(describe(wayland), "Wayland (WAYLAND_DISPLAY=wayland-0 answers)");
+  EXPECT_EQ(describe(wayland, WaylandRoute::KdeFakeInput),
+            "Wayland (KDE fake input; WAYLAND_DISPLAY=wayland-0 answers)");
+  EXPECT_EQ(describe(wayland, WaylandRoute::GnomeRemoteDesktop),
+            "Wayland (GNOME remote desktop; WAYLAND_DISPLAY=wayland-0 answers)");
+  EXPECT_EQ(describe({LinuxBackend::X11, "WAYLAND_DISPLAY is not set; DISPLAY=:0"},
+                     WaylandRoute::GnomeRemoteDesktop),
+            "X11 (WAYLAND_DISPLAY is not set; DISPLAY=:0)");
 }
 
 }  // namespace

@@ -6,23 +6,22 @@
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
 #include <functional>
 #include <thread>
 
-extern char** environ;
+#include "private_bus.h"
 
 namespace common::dbus {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::append_mime_types_entry;
+using test_support::just;
+using test_support::PrivateBus;
+using test_support::ScopedEnv;
+using test_support::Service;
 
 Message call_message(std::vector<Argument> arguments = {}) {
   auto message = Message::method_call("org.example.Test", "/org/example/Test", "org.example.Test",
@@ -100,6 +99,44 @@ TEST(DbusMessageTest, ValuesOfOtherTypesKeepTheirKey) {
   EXPECT_EQ(sent.error(), "a value of type 'a(ii)' cannot be sent");
 }
 
+TEST(DbusMessageTest, ArraysOfValuesAndStructsAsAccessibilityAnswers) {
+  // GetChildren answers a(so), GetState au; mutter wraps a type list as (as) in its variant.
+  Message message = call_message();
+  DBusMessageIter args, array, item, dict;
+  dbus_message_iter_init_append(message.get(), &args);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(so)", &array);
+  for (const char* name : {":1.5", ":1.9"}) {
+    const char* path = "/org/a11y/atspi/accessible/root";
+    dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &item);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_OBJECT_PATH, &path);
+    dbus_message_iter_close_container(&array, &item);
+  }
+  dbus_message_iter_close_container(&args, &array);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "u", &array);
+  for (dbus_uint32_t word : {3u, 0x40u})
+    dbus_message_iter_append_basic(&array, DBUS_TYPE_UINT32, &word);
+  dbus_message_iter_close_container(&args, &array);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  append_mime_types_entry(&dict, {"text/html"});
+  dbus_message_iter_close_container(&args, &dict);
+
+  auto in = message.arguments();
+  auto children = in.structs();
+  ASSERT_TRUE(children.ok()) << children.error();
+  ASSERT_EQ(children->size(), 2u);
+  EXPECT_EQ((*children)[1], (std::vector<Value>{std::string(":1.9"),
+                                                ObjectPath{"/org/a11y/atspi/accessible/root"}}));
+  EXPECT_EQ(*in.values(), (std::vector<Value>{std::uint32_t{3}, std::uint32_t{0x40}}));
+  auto options = in.dict();
+  ASSERT_TRUE(options.ok()) << options.error();
+  EXPECT_EQ(*find<std::vector<std::string>>(*options, "mime-types"),
+            std::vector<std::string>{"text/html"});
+  auto not_structs = call_message({std::vector<std::string>{"a"}}).arguments().structs();
+  ASSERT_FALSE(not_structs.ok());
+  EXPECT_EQ(not_structs.error(), "argument 1 should be an array of structs, found 'as'");
+}
+
 TEST(DbusMessageTest, MalformedNamesAndStringsAreErrorsNotAborts) {
   struct Case {
     const char* what;
@@ -171,29 +208,6 @@ TEST(DbusMessageTest, PortalRequestPathFollowsTheSendersName) {
             "/org/freedesktop/portal/desktop/request/1_42/inkpress_7");
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(DbusSessionAddressTest, NeverFallsBackToAutolaunch) {
   char dir_template[] = "/tmp/dbus-test-XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
@@ -218,96 +232,6 @@ TEST(DbusSessionAddressTest, NeverFallsBackToAutolaunch) {
   auto connection = Connection::open_session(deadline_in(2s));
   EXPECT_FALSE(connection.ok());
   rmdir(dir.c_str());
-}
-
-// A dbus-daemon of the test's own, stopped when the fixture goes.
-class PrivateBus : public ::testing::Test {
- protected:
-  void SetUp() override {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-    UniqueFd read_end(pipe_fds[0]);
-    UniqueFd write_end(pipe_fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 3);
-    // It warns that it may not raise its descriptor limit, which is no matter here.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("dbus-daemon"),       const_cast<char*>("--session"),
-                    const_cast<char*>("--nofork"),          const_cast<char*>("--nopidfile"),
-                    const_cast<char*>("--print-address=3"), nullptr};
-    const int spawned = posix_spawnp(&daemon_, "dbus-daemon", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0) << "dbus-daemon: " << std::strerror(spawned);
-    write_end.reset();
-    char buffer[512];
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-      const ssize_t got = read(read_end.get(), buffer, sizeof buffer);
-      ASSERT_GT(got, 0) << "dbus-daemon printed no address";
-      line.append(buffer, static_cast<std::size_t>(got));
-    }
-    address_ = line.substr(0, line.find('\n'));
-  }
-
-  void TearDown() override { stop_bus(); }
-
-  void stop_bus() {
-    if (daemon_ <= 0) return;
-    kill(daemon_, SIGTERM);
-    waitpid(daemon_, nullptr, 0);
-    daemon_ = 0;
-  }
-
-  std::unique_ptr<Connection> connect() {
-    auto connection = Connection::open(address_, deadline_in(5s));
-    EXPECT_TRUE(connection.ok()) << connection.error();
-    return connection.ok() ? std::move(connection).value() : nullptr;
-  }
-
-  std::string address_;
-  pid_t daemon_ = 0;
-};
-
-// A service on its own connection and thread: answers each call with `answer`.
-class Service {
- public:
-  using Answer = std::function<std::vector<Message>(Connection&, const Message&)>;
-  Service(std::unique_ptr<Connection> connection, std::string name, Answer answer)
-      : connection_(std::move(connection)), answer_(std::move(answer)) {
-    auto request =
-        Message::method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "RequestName", {name, std::uint32_t{4}});
-    EXPECT_TRUE(connection_->call(*request, deadline_in(5s)).ok());
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~Service() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void serve() {
-    while (!stop_) {
-      auto next = connection_->next_message(deadline_in(20ms));
-      if (!next) return;
-      if (!next->has_value() || (*next)->type() != MessageType::MethodCall) continue;
-      for (auto& out : answer_(*connection_, **next)) {
-        if (connection_->send(std::move(out))) return;
-      }
-    }
-  }
-
-  std::unique_ptr<Connection> connection_;
-  Answer answer_;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
-std::vector<Message> just(Result<Message> message) {
-  std::vector<Message> out;
-  if (message.ok()) out.push_back(std::move(message).value());
-  return out;
 }
 
 TEST_F(PrivateBus, CallsAnswerValuesErrorsAndTimeOutAtTheirDeadline) {
@@ -407,7 +331,8 @@ TEST_F(PrivateBus, DescriptorsCrossTheBus) {
 
 TEST_F(PrivateBus, PortalRequestsAnswerThroughTheirResponse) {
   auto client = connect();
-  ASSERT_TRUE(client);
+  auto forger = connect();
+  ASSERT_TRUE(client && forger);
   // A portal that sends the Response before its own reply, as a fast portal may.
   Service portal(connect(), "org.example.Portal", [](Connection&, const Message& call) {
     auto in = call.arguments();
@@ -436,6 +361,13 @@ TEST_F(PrivateBus, PortalRequestsAnswerThroughTheirResponse) {
     auto call =
         Message::method_call("org.example.Portal", "/org/example", "org.example.Portal",
                              "CreateSession", {Dict{{"handle_token", std::string(c.token)}}});
+    // Another client's Response to the same request, sent straight to us first: not the
+    // portal's answer, whatever it says.
+    auto forged = Message::signal(portal_request_path(client->unique_name(), c.token),
+                                  "org.freedesktop.portal.Request", "Response",
+                                  {std::uint32_t{0}, Dict{{"session_handle", std::string("/x")}}});
+    dbus_message_set_destination(forged->get(), client->unique_name().c_str());
+    ASSERT_FALSE(forger->send(std::move(forged).value()));
     auto results = portal_request(*client, *call, c.token,
                                   deadline_in(std::string(c.token) == "silent" ? 300ms : 5s));
     if (c.error == nullptr) {

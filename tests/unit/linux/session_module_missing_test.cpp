@@ -2,8 +2,8 @@
 // module must fail the way its callers already handle, never crash or block.
 #include <gtest/gtest.h>
 
-#include "quillpick/platform/linux/clipboard_pasteboard.h"
 #include "quillpick/platform/linux/atspi_selection.h"
+#include "quillpick/platform/linux/clipboard_pasteboard.h"
 
 namespace {
 

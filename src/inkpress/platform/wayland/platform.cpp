@@ -1,5 +1,6 @@
 // Wayland backend: a keyboard device of ours for input (a virtual keyboard, or KWin's fake input
-// or RemoteDesktop portal on KDE) and data control for the clipboard.
+// or RemoteDesktop portal on KDE) and data control for the clipboard where the compositor offers
+// them; mutter's remote-desktop sessions for both on GNOME.
 #include "inkpress/platform/platform.h"
 // Before the clipboard headers, which reach Xlib (it defines KeyPress as a macro).
 #include "inkpress/protocol.h"
@@ -8,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/gnome/desktop.h"
 #include "common/process.h"
-#include "common/wayland/clipboard.h"
-#include "common/wayland/key_route.h"
+#include "common/wayland/desktop.h"
 #include "common/wayland/key_sender.h"
 #include "inkpress/platform/linux/backends.h"
 #include "inkpress/platform/linux/clipboard_handle.h"
@@ -19,12 +20,13 @@
 namespace inkpress {
 namespace {
 
-using WaylandSelection = common::wayland::Clipboard;
-
-// A handle is a view of the process-wide clipboard object; handles may be used on any thread.
-using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
-
+// `Desktop` says how keys and the clipboard reach this desktop (common/wayland/desktop.h).
+template <class Desktop>
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
+  using WaylandSelection = typename Desktop::Clipboard;
+  // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
+  using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
+
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
 
@@ -36,6 +38,9 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     auto clipboard = WaylandSelection::instance();
     if (!clipboard) return;
     common::end_answer_stream();
+    // Under the session's lock: the keeper checks that the clipboard is still ours, then takes
+    // it, and a content another of our processes set between the two would be displaced.
+    const auto session = lock_session();
     if (auto error = clipboard.value()->persist_on_exit()) {
       log_line("WARNING: clipboard content not kept after exit: " + *error);
     }
@@ -54,18 +59,20 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
     return xwayland_->open_primary_selection();
   }
 
-  // One keyboard device serves every request; a new one is made only when the compositor
-  // went away or refused the last. Synthesizers are made on the request thread only.
+  // One keyboard device serves every request; a new one is made only when the desktop went
+  // away or refused the last. Synthesizers are made on the request thread only.
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {
     if (auto x_terminal = xwayland_terminal_synthesizer()) return std::move(*x_terminal);
     if (!keyboard_ || !keyboard_->alive()) {
       keyboard_.reset();
-      auto created = common::wayland::open_key_device("inkpress");
+      auto created = Desktop::make_key_device("inkpress");
       if (!created) return fail(created.error());
       keyboard_ = std::move(*created);
     }
-    return std::unique_ptr<KeyboardSynthesizer>(new common::SenderKeyboard(
-        std::make_unique<common::wayland::VirtualKeySender>(keyboard_), clock_));
+    return std::unique_ptr<KeyboardSynthesizer>(
+        new common::SenderKeyboard(std::make_unique<common::wayland::VirtualKeySender>(
+                                       keyboard_, &Desktop::frontmost_application),
+                                   clock_));
   }
 
   Clock& clock() override { return clock_; }
@@ -90,8 +97,12 @@ class WaylandPlatform final : public linux_desktop::LinuxPlatform {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
-  return std::make_unique<WaylandPlatform>(std::move(xwayland));
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland,
+                                                common::linux_desktop::WaylandRoute route) {
+  if (route == common::linux_desktop::WaylandRoute::GnomeRemoteDesktop) {
+    return std::make_unique<WaylandPlatform<common::gnome::RemoteDesktop>>(std::move(xwayland));
+  }
+  return std::make_unique<WaylandPlatform<common::wayland::ProtocolsDesktop>>(std::move(xwayland));
 }
 
 }  // namespace inkpress

@@ -30,6 +30,9 @@ class X11Platform final : public linux_desktop::LinuxPlatform {
   void before_exit() override {
     if (!clipboard_used_ && !primary_used_) return;
     common::end_answer_stream();
+    // Under the session's lock: the keeper checks that the selection is still ours, then takes
+    // it, and a content another of our processes set between the two would be displaced.
+    const auto session = lock_session();
     if (clipboard_used_) persist(Selection::Clipboard);
     if (primary_used_) persist(Selection::Primary);
   }

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/linux/accessibility_bus.h"
 #include "quillpick/platform/linux/accessible_text.h"
 #include "quillpick/platform/linux/atspi_focus_search.h"
-#include "quillpick/platform/linux/atspi_session_bus.h"
 
 namespace quillpick::linux_desktop {
 namespace {
@@ -84,7 +84,7 @@ class Connection {
     // may start the bus service; handing it the address found within our limit avoids both.
     // Its only way in is the environment. The variable is set just for the init call, which
     // runs before the program starts threads of its own (the copy route comes later).
-    auto address = find_accessibility_bus_address(timeout);
+    auto address = common::linux_desktop::find_accessibility_bus_address(timeout);
     if (!address) return false;
     ScopedEnvironment bus_address("AT_SPI_BUS_ADDRESS", *address);
     if (atspi_init() > 1) {

@@ -3,20 +3,23 @@
 #include "quillpick/platform/platform.h"
 
 #include "common/linux/backend_choice.h"
-#include "common/wayland/key_route.h"
+#include "common/wayland/route.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/portable_services.h"
 
 namespace quillpick {
 
 std::unique_ptr<Platform> make_platform() {
+  using common::linux_desktop::LinuxBackend;
   const auto& choice = common::linux_desktop::choose_linux_backend();
-  ProcessSystemLog().log("[quillpick] display backend: " +
-                         common::wayland::describe_backend(choice));
-  if (choice.backend == common::linux_desktop::LinuxBackend::Wayland) {
-    return make_wayland_platform(common::linux_desktop::has_x_display() ? make_x11_platform()
-                                                                        : nullptr);
+  if (choice.backend == LinuxBackend::Wayland) {
+    const auto route = common::wayland::choose_wayland_route();
+    ProcessSystemLog().log("[quillpick] display backend: " +
+                           common::linux_desktop::describe(choice, route));
+    return make_wayland_platform(
+        common::linux_desktop::has_x_display() ? make_x11_platform() : nullptr, route);
   }
+  ProcessSystemLog().log("[quillpick] display backend: " + common::linux_desktop::describe(choice));
   return make_x11_platform();
 }
 

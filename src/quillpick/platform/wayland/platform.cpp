@@ -1,15 +1,15 @@
 // Wayland backend of quillpick: a keyboard device of ours for the copy keystroke (a virtual
-// keyboard, or KWin's fake input or RemoteDesktop portal on KDE), data control for the clipboard,
+// keyboard, or KWin's fake input or RemoteDesktop portal on KDE) and data control for the
+// clipboard where the compositor offers them, mutter's remote-desktop sessions for both on GNOME;
 // AT-SPI for the accessibility route (the same code as on X11).
 #include "quillpick/platform/platform.h"
 
 #include <functional>
 #include <memory>
 
-#include "common/wayland/clipboard.h"
-#include "common/wayland/key_route.h"
+#include "common/gnome/desktop.h"
+#include "common/wayland/desktop.h"
 #include "common/wayland/key_sender.h"
-#include "common/wayland/toplevels.h"
 #include "quillpick/platform/linux/atspi_selection.h"
 #include "quillpick/platform/linux/backends.h"
 #include "quillpick/platform/linux/linux_platform.h"
@@ -25,6 +25,7 @@ using KeysUnavailable = std::function<std::optional<std::string>()>;
 // device a copy would type on; without one the answer is false.
 // The X windows of the desktop (Xwayland's) are asked through X, which names their class, their
 // process and their PRIMARY; Xwayland has an active window only while one of them has the focus.
+template <class Desktop>
 class WaylandAccessibility final : public Accessibility {
  public:
   WaylandAccessibility(Accessibility* xwayland, KeysUnavailable keys_unavailable)
@@ -48,11 +49,7 @@ class WaylandAccessibility final : public Accessibility {
   // ACTIVE is asked, or the process of Xwayland's active window when there is one.
   SelectedTextQuery focused_selected_text() override {
     if (xwayland_) return xwayland_->focused_selected_text();
-    std::optional<int> pid;
-    if (auto active = common::wayland::activated_toplevel(); active && active->pid > 0) {
-      pid = active->pid;
-    }
-    return linux_desktop::query_focused_selection(pid);
+    return linux_desktop::query_focused_selection(Desktop::frontmost_process());
   }
 
   // An X terminal's PRIMARY, as on an X11 desktop.
@@ -66,24 +63,26 @@ class WaylandAccessibility final : public Accessibility {
   KeysUnavailable keys_unavailable_;
 };
 
+template <class Desktop>
 class WaylandWorkspace final : public linux_desktop::LinuxWorkspace {
  public:
   explicit WaylandWorkspace(Workspace* xwayland) : xwayland_(xwayland) {}
 
-  // The WM_CLASS of Xwayland's active window, else the app_id of the activated toplevel: not
+  // The WM_CLASS of Xwayland's active window, else the desktop's frontmost application: not
   // every compositor names the toplevels of X windows by their class.
   std::optional<std::string> frontmost_application_id() override {
     if (xwayland_) {
       if (auto x_class = xwayland_->frontmost_application_id()) return x_class;
     }
-    return common::wayland::activated_app_id();
+    return Desktop::frontmost_application();
   }
 
  private:
   Workspace* xwayland_;
 };
 
-class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wayland::Clipboard> {
+template <class Desktop>
+class WaylandPlatform final : public linux_desktop::ClipboardPlatform<typename Desktop::Clipboard> {
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}
 
@@ -98,27 +97,24 @@ class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wa
 
  private:
   std::unique_ptr<Keyboard> make_keyboard() {
-    auto device = common::wayland::open_key_device("quillpick");
+    auto device = Desktop::make_key_device("quillpick");
     if (!device) {
       keys_unavailable_ = device.error();
       return std::make_unique<common::UnavailableKeyboard>(device.error());
     }
     return std::make_unique<common::SenderKeyboard>(
-        std::make_unique<common::wayland::VirtualKeySender>(std::move(device).value()), clock_);
+        std::make_unique<common::wayland::VirtualKeySender>(std::move(device).value(),
+                                                            &Desktop::frontmost_application),
+        clock_);
   }
 
-  // A compositor that announces virtual keyboards or its fake input to us takes keys through
-  // them: that is the answer, without a keyboard of ours on the seat before the copy route holds
-  // the session's lock (a new keyboard on the seat disturbs a chord another process is typing).
-  // Only the portal tells when asked for a session. The keyboard is made once: whether it could
-  // be is the answer for the whole run.
+  // Where the desktop tells whether keys can be sent without a keyboard of ours on the seat,
+  // that is the answer: a new keyboard on the seat before the copy route holds the session's
+  // lock disturbs a chord another process is typing. Elsewhere (the portal) the keyboard is made
+  // once, and whether it could be is the answer for the whole run.
   std::optional<std::string> keys_unavailable() {
-    using common::linux_desktop::WaylandKeyRoute;
     if (!keyboard_) {
-      const auto route = common::wayland::probe_key_route();
-      if (route == WaylandKeyRoute::VirtualKeyboard || route == WaylandKeyRoute::KdeFakeInput) {
-        return std::nullopt;
-      }
+      if (auto answer = Desktop::keys_unavailable_without_device()) return *answer;
     }
     keyboard();
     return keys_unavailable_;
@@ -127,16 +123,20 @@ class WaylandPlatform final : public linux_desktop::ClipboardPlatform<common::wa
   std::unique_ptr<Platform> xwayland_;
   common::SystemClock clock_;
   std::optional<std::string> keys_unavailable_;
-  WaylandAccessibility accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr,
-                                      [this] { return keys_unavailable(); }};
-  WaylandWorkspace workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
+  WaylandAccessibility<Desktop> accessibility_{xwayland_ ? &xwayland_->accessibility() : nullptr,
+                                               [this] { return keys_unavailable(); }};
+  WaylandWorkspace<Desktop> workspace_{xwayland_ ? &xwayland_->workspace() : nullptr};
   std::unique_ptr<Keyboard> keyboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland) {
-  return std::make_unique<WaylandPlatform>(std::move(xwayland));
+std::unique_ptr<Platform> make_wayland_platform(std::unique_ptr<Platform> xwayland,
+                                                common::linux_desktop::WaylandRoute route) {
+  if (route == common::linux_desktop::WaylandRoute::GnomeRemoteDesktop) {
+    return std::make_unique<WaylandPlatform<common::gnome::RemoteDesktop>>(std::move(xwayland));
+  }
+  return std::make_unique<WaylandPlatform<common::wayland::ProtocolsDesktop>>(std::move(xwayland));
 }
 
 }  // namespace quillpick
