@@ -12,8 +12,8 @@
 #include "common/wayland/clipboard.h"
 #include "common/wayland/key_route.h"
 #include "common/wayland/key_sender.h"
+#include "inkpress/platform/clipboard_handle.h"
 #include "inkpress/platform/linux/backends.h"
-#include "inkpress/platform/linux/clipboard_handle.h"
 #include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
@@ -22,7 +22,7 @@ namespace {
 using WaylandSelection = common::wayland::Clipboard;
 
 // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
-using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
+using WaylandClipboardHandle = ClipboardHandle<WaylandSelection>;
 
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
  public:
