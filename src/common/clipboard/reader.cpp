@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "common/clipboard/encodings.h"
 #include "common/clipboard/errors.h"
@@ -128,7 +129,8 @@ Result<Lines> uri_lines(Reader::Read& read, std::string_view type) {
 
 }  // namespace
 
-Reader::Reader(Transport& transport, ReadLimits limits) : transport_(transport), limits_(limits) {}
+Reader::Reader(Transport& transport, ReadLimits limits, SnapshotRules rules)
+    : transport_(transport), limits_(limits), rules_(std::move(rules)) {}
 
 void Reader::set_log(ReadLog log) {
   std::lock_guard lock(mutex_);
@@ -241,7 +243,7 @@ Result<std::vector<std::uint8_t>> Reader::read_target(std::string_view type) {
 
 Result<Snapshot> Reader::read_snapshot(const SnapshotLimits& limits) {
   Reader* const self = this;
-  return clipboard::read_snapshot(std::span(&self, 1), limits, kPlainTextReadOrder);
+  return clipboard::read_snapshot(std::span(&self, 1), limits, rules_);
 }
 
 }  // namespace common::clipboard

@@ -87,7 +87,8 @@ using ReadLog = std::function<void(std::string_view line)>;
 
 class Reader {
  public:
-  explicit Reader(Transport& transport, ReadLimits limits = {});
+  // `rules`: what the transport's names mean to a snapshot (read_snapshot).
+  explicit Reader(Transport& transport, ReadLimits limits = {}, SnapshotRules rules = {});
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -126,6 +127,7 @@ class Reader {
 
   Transport& transport_;
   const ReadLimits limits_;
+  const SnapshotRules rules_;
   std::mutex mutex_;
   std::optional<std::uint64_t> stalled_;
   ReadLog log_;

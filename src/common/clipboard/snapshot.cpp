@@ -20,11 +20,14 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The names in their first place, without meta targets.
-std::vector<std::string> content_types(std::vector<std::string> offered) {
+// The names that are content, each in its first place.
+std::vector<std::string> content_types(std::vector<std::string> offered,
+                                       const SnapshotRules& rules) {
+  if (rules.content_types) offered = rules.content_types(std::move(offered));
   std::vector<std::string> types;
   for (std::string& type : offered) {
-    if (is_meta_target(type) || std::find(types.begin(), types.end(), type) != types.end()) {
+    if ((!rules.content_types && is_meta_target(type)) ||
+        std::find(types.begin(), types.end(), type) != types.end()) {
       continue;
     }
     types.push_back(std::move(type));
@@ -51,9 +54,10 @@ std::string count_of(std::size_t count, std::string_view what) {
 // Reads the items one after the other within one budget.
 class SnapshotTaker {
  public:
-  SnapshotTaker(const SnapshotLimits& limits, std::span<const std::string_view> text_types)
+  SnapshotTaker(const SnapshotLimits& limits, const SnapshotRules& rules)
       : limits_(limits),
-        text_types_(text_types),
+        rules_(rules),
+        text_types_(rules.text_types),
         deadline_(now() + limits.time),
         bytes_left_(limits.total_bytes),
         types_left_(limits.types) {}
@@ -76,7 +80,7 @@ class SnapshotTaker {
       return std::nullopt;
     }
     const std::size_t saved_before = snapshot_.other_forms();
-    for (std::string& type : content_types(std::move(offered->types))) {
+    for (std::string& type : content_types(std::move(offered->types), rules_)) {
       if (text_item && contains(text_types_, type)) {
         // Without a text of its own, a text name holds no proper text: not kept.
         if (serves_text) add_text_name(std::move(type), index);
@@ -187,6 +191,7 @@ class SnapshotTaker {
   }
 
   const SnapshotLimits& limits_;
+  const SnapshotRules& rules_;
   const std::span<const std::string_view> text_types_;
   const SteadyTime deadline_;
   std::size_t bytes_left_;
@@ -253,9 +258,9 @@ std::string describe(const Snapshot& snapshot) {
 }
 
 Result<Snapshot> read_snapshot(std::span<Reader* const> items, const SnapshotLimits& limits,
-                               std::span<const std::string_view> text_types) {
+                               const SnapshotRules& rules) {
   if (items.empty()) return Snapshot{};
-  SnapshotTaker taker(limits, text_types);
+  SnapshotTaker taker(limits, rules);
   // The first item's read stays open for the line about what was left out.
   std::optional<Reader::Read> first;
   for (std::uint32_t index = 0; index < items.size(); ++index) {

@@ -4,7 +4,8 @@
 // file list, HTML beside its text), not only its plain text. The same rules on every system:
 //
 // - Every type the owner offers is saved, in the owner's order, except the ones that are no
-//   content of their own (kMetaTargets).
+//   content of their own (kMetaTargets; a system whose clipboard names mean more says so in its
+//   SnapshotRules).
 // - Plain text is read once, as Reader::read_text reads it (the first form of the text order
 //   that holds text), and its other names are served from that text again when the snapshot is
 //   put back, as a text of ours is: reading the same text in four encodings would make a text
@@ -86,6 +87,16 @@ inline constexpr std::array<std::string_view, 31> kMetaTargets = {kTargets,
                                                                   "BACKGROUND"};
 bool is_meta_target(std::string_view type);
 
+// What the names one system's clipboard lists mean to a snapshot.
+struct SnapshotRules {
+  // Plain text, best first: the text is read from the first that holds text, and the others are
+  // its other names.
+  std::span<const std::string_view> text_types = kPlainTextReadOrder;
+  // The listed types (in the owner's order) without those that are no content of their own;
+  // when empty, those that are no meta target.
+  std::function<std::vector<std::string>(std::vector<std::string> listed)> content_types;
+};
+
 struct SnapshotLimits {
   std::size_t form_bytes = kSnapshotFormBytes;
   std::size_t total_bytes = kSnapshotTotalBytes;
@@ -134,6 +145,6 @@ std::string describe(const Snapshot& snapshot);
 // set of limits shared by all. The text is the first item's that has one; the text types of
 // the items after it are saved as bytes, like any other type.
 Result<Snapshot> read_snapshot(std::span<Reader* const> items, const SnapshotLimits& limits,
-                               std::span<const std::string_view> text_types);
+                               const SnapshotRules& rules);
 
 }  // namespace common::clipboard

@@ -71,7 +71,7 @@ Result<cb::Snapshot> read_pasteboard(NSPasteboard* pasteboard, cb::ReadLog log) 
       readers.back()->set_log(log);
       items.push_back(readers.back().get());
     }
-    return cb::read_snapshot(items, cb::SnapshotLimits{}, kTextTypes);
+    return cb::read_snapshot(items, cb::SnapshotLimits{}, cb::SnapshotRules{kTextTypes, {}});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/clipboard/targets.h"
+#include "common/windows/clipboard_formats.h"
 #include "common/windows/dib.h"
 #include "common/windows/html_format.h"
 #include "common/windows/text_format.h"
@@ -32,94 +34,37 @@ using Clock = std::chrono::steady_clock;
 // How long a write waits for another program to close the clipboard.
 constexpr std::chrono::milliseconds kOpenWait{1000};
 constexpr DWORD kOpenRetryMs = 5;
-
-constexpr std::string_view kPngFormat = "PNG";
-constexpr std::string_view kRtfFormat = "Rich Text Format";
 // The formats that keep a content out of clipboard history and cloud sync (Windows 10 and
 // later) and out of monitors that honour the first.
 constexpr std::array<std::string_view, 3> kHistoryFormats = {
     "ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
     "CanUploadToCloudClipboard"};
-
-struct PredefinedFormat {
-  UINT format;
-  std::string_view name;
-};
-constexpr std::array<PredefinedFormat, 17> kPredefinedFormats = {{
-    {CF_TEXT, "CF_TEXT"},
-    {CF_BITMAP, "CF_BITMAP"},
-    {CF_METAFILEPICT, "CF_METAFILEPICT"},
-    {CF_SYLK, "CF_SYLK"},
-    {CF_DIF, "CF_DIF"},
-    {CF_TIFF, "CF_TIFF"},
-    {CF_OEMTEXT, "CF_OEMTEXT"},
-    {CF_DIB, "CF_DIB"},
-    {CF_PALETTE, "CF_PALETTE"},
-    {CF_PENDATA, "CF_PENDATA"},
-    {CF_RIFF, "CF_RIFF"},
-    {CF_WAVE, "CF_WAVE"},
-    {CF_UNICODETEXT, "CF_UNICODETEXT"},
-    {CF_ENHMETAFILE, "CF_ENHMETAFILE"},
-    {CF_HDROP, "CF_HDROP"},
-    {CF_LOCALE, "CF_LOCALE"},
-    {CF_DIBV5, "CF_DIBV5"},
-}};
 static_assert(kFileDropForm == "CF_HDROP");
-
-// Formats whose clipboard handle is a GDI object, not a block of bytes.
-bool is_gdi_handle(UINT format) {
-  return format == CF_BITMAP || format == CF_PALETTE || format == CF_METAFILEPICT ||
-         format == CF_ENHMETAFILE || format == CF_DSPBITMAP || format == CF_DSPMETAFILEPICT ||
-         format == CF_DSPENHMETAFILE || format == CF_OWNERDISPLAY ||
-         (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
-}
+static_assert(CF_UNICODETEXT == kCfUnicodeText && CF_DIBV5 == kCfDibV5 && CF_HDROP == kCfHdrop &&
+              CF_GDIOBJLAST == kCfGdiObjLast && CF_DSPENHMETAFILE == kCfDspEnhMetafile);
 
 UINT registered_format(std::string_view name) {
   const std::u16string wide = utf8_to_utf16(name);
   return RegisterClipboardFormatW(reinterpret_cast<LPCWSTR>(wide.c_str()));
 }
 
-// Windows's own name of a format: CF_... for the predefined ones, the registered name, else
-// CF_ and its number.
+// The name `format` is listed under (clipboard_formats.h).
 std::string format_name(UINT format) {
-  for (const auto& predefined : kPredefinedFormats) {
-    if (predefined.format == format) return std::string(predefined.name);
-  }
   wchar_t name[256];
-  const int length = GetClipboardFormatNameW(format, name, 256);
-  if (length > 0) {
-    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), length));
-  }
-  return "CF_" + std::to_string(format);
+  const int length =
+      format >= kFirstRegisteredFormat ? GetClipboardFormatNameW(format, name, 256) : 0;
+  const std::string registered =
+      length > 0
+          ? utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), length))
+          : std::string();
+  return listed_format_name(format, registered);
 }
 
-// The format a name of ours or of Windows stands for; 0 when none.
+// The format a listed name or a core name stands for; 0 when none.
 UINT format_of(std::string_view name) {
-  if (name == clipboard::kUtf8String) return CF_UNICODETEXT;
-  if (name == clipboard::kHtml) return registered_format(kHtmlFormatName);
-  if (name == clipboard::kRtfReadOrder[0]) return registered_format(kRtfFormat);
-  if (name == clipboard::kPng) return registered_format(kPngFormat);
-  for (const auto& predefined : kPredefinedFormats) {
-    if (predefined.name == name) return predefined.format;
-  }
-  if (name.starts_with("CF_")) {
-    UINT number = 0;
-    for (char c : name.substr(3)) {
-      if (c < '0' || c > '9' || number > 0xFFFF) return 0;
-      number = number * 10 + static_cast<UINT>(c - '0');
-    }
-    return number;
-  }
-  return registered_format(name);
-}
-
-// The clipboard core's name for what a format holds, where the shared read rules ask for it.
-std::optional<std::string_view> core_name(std::string_view windows_name) {
-  if (windows_name == "CF_UNICODETEXT") return clipboard::kUtf8String;
-  if (windows_name == kHtmlFormatName) return clipboard::kHtml;
-  if (windows_name == kRtfFormat) return clipboard::kRtfReadOrder[0];
-  if (windows_name == kPngFormat) return clipboard::kPng;
-  return std::nullopt;
+  const auto format = format_of_name(name);
+  if (!format) return 0;
+  return format->number != 0 ? format->number : registered_format(format->registered);
 }
 
 std::string last_error_text(std::string_view what) {
@@ -157,16 +102,26 @@ std::optional<T> with_deadline(std::function<T()> work, std::chrono::millisecond
   return std::move(shared->value);
 }
 
-// One form as it goes onto the clipboard.
+// One form as it goes onto the clipboard. Shared: a saved content's bytes are not copied.
 struct Rendered {
   UINT format;
-  std::string bytes;
+  clipboard::SharedBytes bytes;
 };
+
+Rendered rendered(UINT format, std::string bytes) {
+  return {format, std::make_shared<const std::string>(std::move(bytes))};
+}
 
 void add_history_formats(std::vector<Rendered>& forms, History history) {
   if (history != History::Exclude) return;
-  const std::string zero(4, '\0');  // a DWORD 0: "no" for the two Can... formats
-  for (std::string_view name : kHistoryFormats) forms.push_back({registered_format(name), zero});
+  const auto zero = std::make_shared<const std::string>(4, '\0');  // a DWORD 0: "no"
+  for (std::string_view name : kHistoryFormats) {
+    const UINT format = registered_format(name);
+    // A saved content that carried the format keeps its own.
+    const bool saved = std::any_of(forms.begin(), forms.end(),
+                                   [&](const Rendered& form) { return form.format == format; });
+    if (!saved) forms.push_back({format, zero});
+  }
 }
 
 std::string text_block(std::string_view utf8) {
@@ -202,7 +157,7 @@ Fetched as_core_form(std::string_view name, std::string bytes) {
 
 class ClipboardImpl final : public clipboard::Transport {
  public:
-  ClipboardImpl() : reader_(*this) {}
+  ClipboardImpl() : reader_(*this, {}, snapshot_rules()) {}
 
   MaybeError start();
 
@@ -211,18 +166,6 @@ class ClipboardImpl final : public clipboard::Transport {
     auto result = written->get_future();
     run_on_owner([&, written] { written->set_value(write_now(forms, std::move(content))); });
     return result.get();
-  }
-
-  Result<std::string> read_text() {
-    {
-      std::lock_guard lock(mutex_);
-      if (own_content_ && own_sequence_ == GetClipboardSequenceNumber() &&
-          (own_content_->kind() == clipboard::Content::Kind::Text ||
-           own_content_->kind() == clipboard::Content::Kind::Html)) {
-        return own_content_->plain_text();
-      }
-    }
-    return reader_.read_text();
   }
 
   clipboard::Reader& reader() { return reader_; }
@@ -246,7 +189,7 @@ class ClipboardImpl final : public clipboard::Transport {
           for (UINT format = EnumClipboardFormats(0); format != 0;
                format = EnumClipboardFormats(format)) {
             std::string name = format_name(format);
-            const auto alias = core_name(name);
+            const auto alias = core_format_name(name);
             offered.types.push_back(std::move(name));
             if (alias) offered.types.emplace_back(*alias);
           }
@@ -261,8 +204,11 @@ class ClipboardImpl final : public clipboard::Transport {
   Fetched fetch(std::string_view type, const ReadLimits& limits) override {
     const UINT format = format_of(type);
     if (format == 0) return {Outcome::Absent, {}, {}, "no such clipboard format", false, 0};
-    if (is_gdi_handle(format)) {
-      return {Outcome::Absent, {}, {}, "the format is a system object, not bytes", false, 0};
+    if (is_handle_format(format)) {
+      return {Outcome::Failed, {}, {}, "a handle to a system object, not bytes", false, 0};
+    }
+    if (type == clipboard::kUtf8String) {
+      if (auto text = own_text()) return {Outcome::Done, std::string(type), *text, {}, false, 0};
     }
     auto fetched = with_deadline<Fetched>(
         [format, limits, name = std::string(type)] { return fetch_now(format, name, limits); },
@@ -272,6 +218,19 @@ class ClipboardImpl final : public clipboard::Transport {
   }
 
  private:
+  // The text our last write put there, as it was given (the clipboard holds it with CR LF line
+  // ends), while the clipboard holds exactly that write: so the restore finds the pasted text
+  // unchanged while it is.
+  std::optional<std::string> own_text() {
+    std::lock_guard lock(mutex_);
+    if (!own_content_ || own_sequence_ != GetClipboardSequenceNumber()) return std::nullopt;
+    if (own_content_->kind() != clipboard::Content::Kind::Text &&
+        own_content_->kind() != clipboard::Content::Kind::Html) {
+      return std::nullopt;
+    }
+    return own_content_->plain_text();
+  }
+
   static Fetched fetch_now(UINT format, const std::string& name, const ReadLimits& limits) {
     if (!open_clipboard(nullptr, Clock::now() + limits.stall_timeout,
                         [] { Sleep(kOpenRetryMs); })) {
@@ -306,14 +265,17 @@ class ClipboardImpl final : public clipboard::Transport {
     if (!EmptyClipboard()) error = last_error_text("cannot empty the clipboard");
     for (const Rendered& form : forms) {
       if (error) break;
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, form.bytes.empty() ? 1 : form.bytes.size());
+      const std::string& bytes = *form.bytes;
+      // A block holds one byte at least; an empty form's is zero.
+      HGLOBAL block = bytes.empty() ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1)
+                                    : GlobalAlloc(GMEM_MOVEABLE, bytes.size());
       void* data = block != nullptr ? GlobalLock(block) : nullptr;
       if (data == nullptr) {
         if (block != nullptr) GlobalFree(block);
         error = "out of memory for the clipboard data";
         break;
       }
-      std::memcpy(data, form.bytes.data(), form.bytes.size());
+      std::memcpy(data, bytes.data(), bytes.size());
       GlobalUnlock(block);
       if (SetClipboardData(form.format, block) == nullptr) {
         error = last_error_text("cannot put the data on the clipboard");
@@ -439,7 +401,7 @@ MaybeError Clipboard::set_text(std::string text, History history) {
 
 MaybeError Clipboard::set_text(SharedText text, History history) {
   auto content = clipboard::Content::text(std::move(text), history);
-  std::vector<Rendered> forms{{CF_UNICODETEXT, text_block(content->plain_text())}};
+  std::vector<Rendered> forms{rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
   add_history_formats(forms, history);
   return impl_->write(std::move(forms), std::move(content));
 }
@@ -448,9 +410,9 @@ MaybeError Clipboard::set_html(std::string html_document, std::string plain_alte
                                History history) {
   auto content =
       clipboard::Content::html(std::move(html_document), std::move(plain_alternative), history);
-  std::vector<Rendered> forms{
-      {registered_format(kHtmlFormatName), with_nul(make_html_format(content->main_bytes()))},
-      {CF_UNICODETEXT, text_block(content->plain_text())}};
+  std::vector<Rendered> forms{rendered(registered_format(kHtmlFormatName),
+                                       with_nul(make_html_format(content->main_bytes()))),
+                              rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
   add_history_formats(forms, history);
   return impl_->write(std::move(forms), std::move(content));
 }
@@ -458,10 +420,26 @@ MaybeError Clipboard::set_html(std::string html_document, std::string plain_alte
 MaybeError Clipboard::set_image(const RgbaImage& image, History history) {
   auto content = clipboard::Content::image(image, history);
   if (!content) return content.error();
-  std::vector<Rendered> forms{{registered_format(kPngFormat), (*content)->main_bytes()},
-                              {CF_DIBV5, make_dibv5(image)}};
+  std::vector<Rendered> forms{rendered(registered_format(kPngFormatName), (*content)->main_bytes()),
+                              rendered(CF_DIBV5, make_dibv5(image))};
   add_history_formats(forms, history);
   return impl_->write(std::move(forms), std::move(content).value());
+}
+
+MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot, History history) {
+  if (snapshot.text_only()) return set_text(snapshot.text, history);
+  std::vector<Rendered> forms;
+  for (const clipboard::SavedForm& form : snapshot.forms) {
+    const UINT format = format_of(form.name);
+    if (format == 0 || is_handle_format(format)) continue;
+    if (form.bytes) {
+      forms.push_back({format, form.bytes});
+    } else if (format == CF_UNICODETEXT && snapshot.text) {
+      forms.push_back(rendered(CF_UNICODETEXT, text_block(*snapshot.text)));
+    }
+  }
+  add_history_formats(forms, history);
+  return impl_->write(std::move(forms), clipboard::Content::saved(snapshot, history));
 }
 
 MaybeError Clipboard::clear() {
@@ -470,10 +448,6 @@ MaybeError Clipboard::clear() {
 
 clipboard::Reader& Clipboard::reader() {
   return impl_->reader();
-}
-
-Result<std::string> Clipboard::read_text() {
-  return impl_->read_text();
 }
 
 }  // namespace common::windows

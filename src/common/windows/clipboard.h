@@ -17,6 +17,8 @@
 //   image       "PNG" and CF_DIBV5                          (read as image/png)
 //   rich text   "Rich Text Format", read only               (read as text/rtf)
 //   files       CF_HDROP, read only                         (read by its name, kFileDropForm)
+//   any format  by its name (clipboard_formats.h)           (a snapshot saves and puts back
+//                                                            every format that is bytes)
 // With History::Exclude a content also carries ExcludeClipboardContentFromMonitorProcessing,
 // CanIncludeInClipboardHistory = 0 and CanUploadToCloudClipboard = 0, which keep it out of the
 // system's clipboard history, its cloud sync and clipboard monitors that honour them.
@@ -56,16 +58,21 @@ class Clipboard {
   // Offered as PNG (encoded once) and as CF_DIBV5 from the same pixels.
   MaybeError set_image(const RgbaImage& image,
                        clipboard::History history = clipboard::History::Record);
+  // What a snapshot saved: every saved format by number or registered name, its bytes as they
+  // were, CF_UNICODETEXT without saved bytes from the snapshot's text; the system makes the
+  // formats it converts again from these. A snapshot of text alone is written as set_text
+  // writes it.
+  MaybeError set_snapshot(const clipboard::Snapshot& snapshot,
+                          clipboard::History history = clipboard::History::Record);
   // Empties the clipboard (it then offers nothing, and belongs to our owner window).
   MaybeError clear();
 
   // --- Reading ------------------------------------------------------------------------------
-  // Reads follow the rules of common/clipboard/reader.h; this object is their Windows transport.
+  // Reads follow the rules of common/clipboard/reader.h, snapshots those of
+  // clipboard_formats.h; this object is their Windows transport. While the clipboard holds
+  // exactly our last text or HTML write (its sequence number has not moved since), its plain
+  // text reads as it was given, not with the CR LF line ends the clipboard carries.
   clipboard::Reader& reader();
-  // The text our last write put there while the clipboard still holds exactly that write (its
-  // sequence number has not moved since), else the clipboard's plain text read as usual. The
-  // text comes back as it was given, not with the CR LF line ends the clipboard carries.
-  Result<std::string> read_text();
 
   Clipboard(const Clipboard&) = delete;
   Clipboard& operator=(const Clipboard&) = delete;

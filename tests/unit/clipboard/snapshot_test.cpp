@@ -319,7 +319,7 @@ TEST(ClipboardSnapshot, ItemsShareOneBudgetAndTheFirstText) {
   Reader a(first), b(second), c(third);
   Reader* items[] = {&a, &b, &c};
   static constexpr std::string_view kText[] = {"public.utf8-plain-text"};
-  auto snapshot = common::clipboard::read_snapshot(items, small(100, 30), kText);
+  auto snapshot = common::clipboard::read_snapshot(items, small(100, 30), {kText, {}});
   EXPECT_EQ(shown(snapshot),
             "text: second's text | public.file-url=file:///a 2:public.utf8-plain-text=<text> "
             "2:public.file-url=file:///b 3:public.utf8-plain-text=third's text");

@@ -13,8 +13,8 @@
 #include "common/process.h"
 #include "common/wayland/desktop.h"
 #include "common/wayland/key_sender.h"
+#include "inkpress/platform/clipboard_handle.h"
 #include "inkpress/platform/linux/backends.h"
-#include "inkpress/platform/linux/clipboard_handle.h"
 #include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
@@ -25,7 +25,7 @@ template <class Desktop>
 class WaylandPlatform final : public linux_desktop::LinuxPlatform {
   using WaylandSelection = typename Desktop::Clipboard;
   // A handle is a view of the process-wide clipboard object; handles may be used on any thread.
-  using WaylandClipboardHandle = linux_desktop::ClipboardHandle<WaylandSelection>;
+  using WaylandClipboardHandle = ClipboardHandle<WaylandSelection>;
 
  public:
   explicit WaylandPlatform(std::unique_ptr<Platform> xwayland) : xwayland_(std::move(xwayland)) {}

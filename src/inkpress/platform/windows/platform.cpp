@@ -4,6 +4,7 @@
 #include "common/windows/clipboard.h"
 #include "common/windows/key_sender.h"
 #include "common/windows/session_lock.h"
+#include "inkpress/platform/clipboard_handle.h"
 #include "inkpress/protocol.h"
 
 namespace inkpress {
@@ -11,54 +12,15 @@ namespace {
 
 using WindowsClipboard = common::windows::Clipboard;
 
-constexpr std::string_view kTextForms[] = {"CF_UNICODETEXT"};
-
-common::clipboard::History history(WriteOptions options) {
-  return options.exclude_from_history ? common::clipboard::History::Exclude
-                                      : common::clipboard::History::Record;
-}
-
 // A view of the process-wide clipboard object; may be opened and used on any thread.
-class ClipboardHandle final : public Clipboard {
- public:
-  explicit ClipboardHandle(WindowsClipboard& clipboard) : clipboard_(clipboard) {
-    clipboard_.reader().set_log([](std::string_view line) { log_line(line); });
-  }
-
-  // Our own last write comes back as it was given (the clipboard holds it with CR LF line
-  // ends), so the restore finds the pasted text unchanged while it is.
-  Result<std::string> get_text() override { return clipboard_.read_text(); }
-  // The Windows clipboard saves its plain text for the restore, and puts that back.
-  Result<Snapshot> get_snapshot() override {
-    auto text = clipboard_.read_text();
-    if (!text) return fail(text.error());
-    return Snapshot::of_text(std::move(text).value(), kTextForms);
-  }
-  MaybeError set_snapshot(const Snapshot& snapshot, WriteOptions options) override {
-    if (!snapshot.text) return std::nullopt;
-    return clipboard_.set_text(snapshot.text, history(options));
-  }
-  MaybeError set_text(SharedText text, WriteOptions options) override {
-    return clipboard_.set_text(std::move(text), history(options));
-  }
-  MaybeError set_html(std::string_view html_document, std::string_view alt_text,
-                      WriteOptions options) override {
-    return clipboard_.set_html(std::string(html_document), std::string(alt_text), history(options));
-  }
-  MaybeError set_image(const RgbaImage& image, WriteOptions options) override {
-    return clipboard_.set_image(image, history(options));
-  }
-
- private:
-  WindowsClipboard& clipboard_;
-};
+using WindowsClipboardHandle = ClipboardHandle<WindowsClipboard>;
 
 class WindowsPlatform final : public Platform {
  public:
   Result<std::unique_ptr<Clipboard>> open_clipboard() override {
     auto clipboard = WindowsClipboard::instance();
     if (!clipboard) return fail(clipboard.error());
-    return std::unique_ptr<Clipboard>(new ClipboardHandle(*clipboard.value()));
+    return std::unique_ptr<Clipboard>(new WindowsClipboardHandle(*clipboard.value()));
   }
 
   Result<std::unique_ptr<KeyboardSynthesizer>> create_synthesizer() override {

@@ -8,8 +8,8 @@
 #include "common/process.h"
 #include "common/x11/clipboard.h"
 #include "common/x11/key_sender.h"
+#include "inkpress/platform/clipboard_handle.h"
 #include "inkpress/platform/linux/backends.h"
-#include "inkpress/platform/linux/clipboard_handle.h"
 #include "inkpress/platform/linux/linux_platform.h"
 
 namespace inkpress {
@@ -20,7 +20,7 @@ using common::x11::Selection;
 
 // A handle is a view of the process-wide clipboard object, which serves the selection from a
 // thread of its own; handles may be opened and used on any thread.
-using X11ClipboardHandle = linux_desktop::ClipboardHandle<SelectionClipboard>;
+using X11ClipboardHandle = ClipboardHandle<SelectionClipboard>;
 
 class X11Platform final : public linux_desktop::LinuxPlatform {
  public:

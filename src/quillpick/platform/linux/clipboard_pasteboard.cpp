@@ -42,12 +42,12 @@ ParsedUrl parse_url_string(std::string_view url) {
   return parsed;
 }
 
-namespace detail {
-
-std::optional<std::vector<UrlObject>> file_url_objects(const std::vector<std::string>& uris) {
+std::optional<std::vector<UrlObject>> UriFileLists::url_objects(common::clipboard::Reader& reader) {
+  auto uris = reader.read_uri_list();
+  if (!uris) return std::nullopt;
   // Only file URLs are read, as the file-URLs-only option asks; other URIs are left out.
   std::vector<UrlObject> objects;
-  for (const std::string& uri : uris) {
+  for (const std::string& uri : uris.value()) {
     ParsedUrl parsed = parse_url_string(uri);
     if (parsed.is_file_url) objects.push_back(UrlObject{true, std::move(parsed.path)});
   }
@@ -55,27 +55,13 @@ std::optional<std::vector<UrlObject>> file_url_objects(const std::vector<std::st
   return objects;
 }
 
-std::optional<std::vector<std::optional<std::string>>> file_url_items(
-    std::vector<std::string> uris) {
-  if (uris.empty()) return std::nullopt;
+std::optional<std::vector<std::optional<std::string>>> UriFileLists::item_url_strings(
+    common::clipboard::Reader& reader) {
+  auto uris = reader.read_gnome_copied_files();
+  if (!uris || uris->empty()) return std::nullopt;
   std::vector<std::optional<std::string>> items;
-  for (std::string& uri : uris) items.emplace_back(std::move(uri));
+  for (std::string& uri : *uris) items.emplace_back(std::move(uri));
   return items;
 }
 
-// The error text comes from the clipboard and never holds the content being written.
-void log_write_failure(SystemLog& log, std::string_view what, const common::MaybeError& error) {
-  if (!error) return;
-  std::string line = "[quillpick] Failed to ";
-  line += what;
-  line += " the clipboard: ";
-  line += *error;
-  log.log(line);
-}
-
-common::clipboard::ReadLog read_log(SystemLog& log) {
-  return [&log](std::string_view line) { log.log("[quillpick] " + std::string(line)); };
-}
-
-}  // namespace detail
 }  // namespace quillpick::linux_desktop

@@ -14,6 +14,7 @@
 #include "common/windows/foreground.h"
 #include "common/windows/key_sender.h"
 #include "common/windows/session_lock.h"
+#include "quillpick/platform/clipboard_pasteboard.h"
 #include "quillpick/platform/portable_services.h"
 #include "quillpick/platform/windows/selection_query.h"
 
@@ -42,51 +43,10 @@ class WindowsWorkspace final : public Workspace {
   }
 };
 
-// The general pasteboard over the Windows clipboard: text, HTML and rich text through the
-// shared read rules, the copied files from CF_HDROP. Writes that fail are logged: the interface
-// cannot report them, and a restore that silently did not happen leaves the clipboard changed.
-class WindowsPasteboard final : public Pasteboard {
- public:
-  WindowsPasteboard(WindowsClipboard& clipboard, SystemLog& log)
-      : clipboard_(clipboard), reader_(clipboard.reader()), log_(log) {
-    reader_.set_log(
-        [this](std::string_view line) { log_.log("[quillpick] " + std::string(line)); });
-  }
-  ~WindowsPasteboard() override { reader_.set_log(nullptr); }
-
-  std::optional<std::vector<std::string>> types() override {
-    auto targets = reader_.targets();
-    if (!targets) return std::nullopt;
-    return std::move(targets).value();
-  }
-
-  std::optional<std::string> string_for_type(PasteboardType type) override {
-    if (type == PasteboardType::String) {
-      auto text = reader_.read_text();
-      if (!text) return std::nullopt;
-      return std::move(text).value();
-    }
-    if (type == PasteboardType::Html) {
-      auto html = reader_.read_html();
-      if (!html) return std::nullopt;
-      return std::move(html).value();
-    }
-    return std::nullopt;
-  }
-
-  std::optional<std::vector<std::uint8_t>> data_for_type(PasteboardType type) override {
-    if (type == PasteboardType::Rtf) {
-      auto rtf = reader_.read_rtf();
-      if (!rtf) return std::nullopt;
-      return std::move(rtf).value();
-    }
-    auto text = string_for_type(type);
-    if (!text) return std::nullopt;
-    return std::vector<std::uint8_t>(text->begin(), text->end());
-  }
-
-  std::optional<std::vector<UrlObject>> read_file_url_objects() override {
-    auto block = reader_.read_target(common::windows::kFileDropForm);
+// Copied files come as paths (CF_HDROP), never as URLs to parse.
+struct DropFileLists {
+  static std::optional<std::vector<UrlObject>> url_objects(common::clipboard::Reader& reader) {
+    auto block = reader.read_target(common::windows::kFileDropForm);
     if (!block) return std::nullopt;
     auto paths = common::windows::parse_drop_files(
         std::string_view(reinterpret_cast<const char*>(block->data()), block->size()));
@@ -95,39 +55,16 @@ class WindowsPasteboard final : public Pasteboard {
     for (std::string& path : *paths) objects.push_back(UrlObject{true, std::move(path)});
     return objects;
   }
-
-  std::optional<std::vector<std::optional<std::string>>> item_file_url_strings() override {
+  static std::optional<std::vector<std::optional<std::string>>> item_url_strings(
+      common::clipboard::Reader&) {
     return std::nullopt;
   }
-  std::optional<PropertyList> file_name_list() override { return std::nullopt; }
-
-  // The Windows clipboard saves its plain text for the restore, and puts that back.
-  std::optional<common::clipboard::Snapshot> save_contents() override {
-    constexpr std::string_view kTextForms[] = {"CF_UNICODETEXT"};
-    auto text = reader_.read_text();
-    if (!text) return std::nullopt;
-    return common::clipboard::Snapshot::of_text(std::move(text).value(), kTextForms);
-  }
-  void restore_contents(const common::clipboard::Snapshot& snapshot) override {
-    if (snapshot.text) set_string(*snapshot.text);
-  }
-
-  void clear_contents() override { log_failure("clear", clipboard_.clear()); }
-  void set_string(std::string_view text) override {
-    log_failure("set the text of", clipboard_.set_text(std::string(text)));
-  }
-  // Files come as paths (CF_HDROP), never as URLs to parse.
-  ParsedUrl parse_url(std::string_view) override { return ParsedUrl{}; }
-
- private:
-  void log_failure(std::string_view what, const common::MaybeError& error) {
-    if (error) log_.log("[quillpick] Failed to " + std::string(what) + " the clipboard: " + *error);
-  }
-
-  WindowsClipboard& clipboard_;
-  common::clipboard::Reader& reader_;
-  SystemLog& log_;
+  static ParsedUrl parse_url(std::string_view) { return ParsedUrl{}; }
 };
+
+// The general pasteboard over the Windows clipboard: text, HTML and rich text through the
+// shared read rules, the copied files from CF_HDROP.
+using WindowsPasteboard = ClipboardPasteboard<WindowsClipboard, DropFileLists>;
 
 class WindowsPlatform final : public Platform {
  public:

@@ -18,6 +18,13 @@
  *   testwin formats OUT
  *       writes the clipboard's formats to OUT, one per line: the name, and for formats whose
  *       data is a 4-byte value, "=" and that value.
+ *   testwin copy FORMAT FILE [FORMAT FILE ...]
+ *       makes the clipboard hold each FILE's bytes as FORMAT ("#N" for the format numbered N,
+ *       else a name to register), in that order, as a program's copy does, and exits.
+ *   testwin dump DIR
+ *       writes the clipboard's formats to DIR/formats, one name per line as "formats" names
+ *       them, and the bytes of format number I (from 0) to DIR/I; a format whose data is a
+ *       system object rather than memory gets no file.
  *
  * A classic EDIT ignores Control+A (only the comctl32 6 one selects all), so this program
  * selects all on Control+A itself, as applications with such controls do. */
@@ -273,17 +280,23 @@ static int show_window(int argc, wchar_t** argv, int hang) {
   }
 }
 
+/* The format's registered name, else "#" and its number, as UTF-8 at `out`; its length. */
+static int append_format_name(char* out, size_t room, UINT format) {
+  wchar_t name[256] = L"";
+  if (GetClipboardFormatNameW(format, name, 256) <= 0) swprintf(name, 256, L"#%u", format);
+  int name_length = 0;
+  char* utf8 = narrow(name, &name_length);
+  const int length = snprintf(out, room, "%s", utf8);
+  free(utf8);
+  return length;
+}
+
 static int list_formats(const wchar_t* out) {
   char list[65536];
   int length = 0;
   if (!OpenClipboard(NULL)) return 1;
   for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
-    wchar_t name[256] = L"";
-    if (GetClipboardFormatNameW(format, name, 256) <= 0) swprintf(name, 256, L"#%u", format);
-    int name_length = 0;
-    char* utf8 = narrow(name, &name_length);
-    length += snprintf(list + length, sizeof list - (size_t)length, "%s", utf8);
-    free(utf8);
+    length += append_format_name(list + length, sizeof list - (size_t)length, format);
     HANDLE data = format >= 0xC000 ? GetClipboardData(format) : NULL;
     if (data != NULL && GlobalSize(data) == 4) {
       const DWORD* value = GlobalLock(data);
@@ -298,6 +311,55 @@ static int list_formats(const wchar_t* out) {
   return 0;
 }
 
+static UINT format_named(const wchar_t* name) {
+  return name[0] == L'#' ? (UINT)_wtoi(name + 1) : RegisterClipboardFormatW(name);
+}
+
+static int copy_files(int count, wchar_t** pairs) {
+  if (!OpenClipboard(NULL)) return 1;
+  EmptyClipboard();
+  for (int i = 0; i + 1 < count; i += 2) {
+    int length = 0;
+    char* bytes = read_file(pairs[i + 1], &length);
+    if (bytes == NULL) return 1;
+    put_block(format_named(pairs[i]), bytes, (size_t)length);
+    free(bytes);
+  }
+  CloseClipboard();
+  return 0;
+}
+
+/* Data that is a handle to a bitmap, palette or metafile, or an owner's private handle. */
+static int is_handle_format(UINT format) {
+  return format == CF_BITMAP || format == CF_METAFILEPICT || format == CF_PALETTE ||
+         format == CF_ENHMETAFILE ||
+         (format >= CF_OWNERDISPLAY && format <= CF_DSPENHMETAFILE && format != CF_DSPTEXT) ||
+         (format >= CF_PRIVATEFIRST && format <= CF_GDIOBJLAST);
+}
+
+static int dump_clipboard(const wchar_t* dir) {
+  if (!OpenClipboard(NULL)) return 1;
+  char list[65536];
+  int length = 0, index = 0;
+  for (UINT format = EnumClipboardFormats(0); format != 0;
+       format = EnumClipboardFormats(format), ++index) {
+    length += append_format_name(list + length, sizeof list - (size_t)length, format);
+    length += snprintf(list + length, sizeof list - (size_t)length, "\n");
+    HANDLE data = is_handle_format(format) ? NULL : GetClipboardData(format);
+    const char* bytes = data != NULL ? GlobalLock(data) : NULL;
+    if (bytes == NULL) continue;
+    wchar_t path[MAX_PATH * 2];
+    swprintf(path, MAX_PATH * 2, L"%ls\\%d", dir, index);
+    write_file(path, bytes, (int)GlobalSize(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  wchar_t path[MAX_PATH * 2];
+  swprintf(path, MAX_PATH * 2, L"%ls\\formats", dir);
+  write_file(path, list, length);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && wcscmp(argv[1], L"keepalive") == 0) return keep_alive();
   if (argc >= 4 && wcscmp(argv[1], L"window") == 0) return show_window(argc, argv, 0);
@@ -307,8 +369,10 @@ int wmain(int argc, wchar_t** argv) {
     return *nowhere;
   }
   if (argc >= 3 && wcscmp(argv[1], L"formats") == 0) return list_formats(argv[2]);
+  if (argc >= 4 && wcscmp(argv[1], L"copy") == 0) return copy_files(argc - 2, argv + 2);
+  if (argc >= 3 && wcscmp(argv[1], L"dump") == 0) return dump_clipboard(argv[2]);
   fwprintf(stderr,
            L"usage: testwin keepalive | window|hang KIND OUT [TEXT START END] | "
-           L"formats OUT | crash\n");
+           L"formats OUT | copy FORMAT FILE... | dump DIR | crash\n");
   return 2;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// inkpress's clipboard handle over the process-wide clipboard object of either display server
-// (common::x11::Clipboard for a selection, common::wayland::Clipboard for the seat's): reads
-// go through its clipboard::Reader, which holds the rules of reading and logs failed reads to
-// inkpress's log; writes go to the object as they are. Handles may be used on any thread.
+// inkpress's clipboard handle over a process-wide clipboard object: common::x11::Clipboard for
+// an X11 selection, common::wayland::Clipboard for a Wayland seat's, common::windows::Clipboard
+// for the Windows clipboard. Reads go through the object's clipboard::Reader, which holds the
+// rules of reading and of snapshots and logs failed reads to inkpress's log; what differs per
+// system (a Windows text of ours read back as it was given) is the object's own. Writes go to
+// the object as they are. Handles may be used on any thread.
 
 #include <string>
 #include <string_view>
@@ -13,12 +15,12 @@
 #include "inkpress/platform/platform.h"
 #include "inkpress/protocol.h"
 
-namespace inkpress::linux_desktop {
+namespace inkpress {
 
-template <class SessionClipboard>
+template <class ProcessClipboard>
 class ClipboardHandle final : public Clipboard {
  public:
-  explicit ClipboardHandle(SessionClipboard& clipboard) : clipboard_(clipboard) {
+  explicit ClipboardHandle(ProcessClipboard& clipboard) : clipboard_(clipboard) {
     clipboard_.reader().set_log([](std::string_view line) { log_line(line); });
   }
 
@@ -44,7 +46,7 @@ class ClipboardHandle final : public Clipboard {
                                         : common::clipboard::History::Record;
   }
 
-  SessionClipboard& clipboard_;
+  ProcessClipboard& clipboard_;
 };
 
-}  // namespace inkpress::linux_desktop
+}  // namespace inkpress
