@@ -24,15 +24,27 @@ constexpr Keycode kKeyA = 38, kKeyV = 55, kKeyY = 29, kKeyZ = 52, kKeySlash = 61
 using Events = std::vector<int>;
 constexpr int kLocked = 1000;
 
-void record_key(Events& events, xkb_keycode_t keycode, bool down) {
-  events.push_back(down ? static_cast<int>(keycode) : -static_cast<int>(keycode));
-}
+// Records the key events of a device of the kind `Device`.
+template <class Device>
+class Recording : public Device {
+ public:
+  explicit Recording(Events& events) : events_(events) {}
+  bool send_key(xkb_keycode_t keycode, bool down) override {
+    events_.push_back(down ? static_cast<int>(keycode) : -static_cast<int>(keycode));
+    return true;
+  }
+  bool sync() override { return true; }
+  bool alive() override { return true; }
+
+ protected:
+  Events& events_;
+};
 
 // A virtual keyboard's way: it locks whichever layout has the key.
-class SwitchingDevice final : public KeyDevice {
+class SwitchingDevice final : public Recording<KeyDevice> {
  public:
   SwitchingDevice(std::shared_ptr<Keymap> keymap, Events& events)
-      : keymap_(std::move(keymap)), events_(events) {}
+      : Recording(events), keymap_(std::move(keymap)) {}
   const Keymap& keymap() const override { return *keymap_; }
   Result<xkb_layout_index_t> current_layout() override { return layout_; }
   bool switches_layouts() const override { return true; }
@@ -41,16 +53,9 @@ class SwitchingDevice final : public KeyDevice {
     events_.push_back(kLocked + static_cast<int>(layout));
     return true;
   }
-  bool send_key(xkb_keycode_t keycode, bool down) override {
-    record_key(events_, keycode, down);
-    return true;
-  }
-  bool sync() override { return true; }
-  bool alive() override { return true; }
 
  private:
   std::shared_ptr<Keymap> keymap_;
-  Events& events_;
   xkb_layout_index_t layout_ = 0;
 };
 
@@ -70,23 +75,14 @@ class ScriptedSource final : public LayoutSource {
 
 // The desktop types in its active layout (KWin, the portal, mutter), told by the source where
 // there is one.
-class DesktopDevice final : public DesktopLayoutDevice {
+class DesktopDevice final : public Recording<DesktopLayoutDevice> {
  public:
   DesktopDevice(std::shared_ptr<Keymap> keymap, Events& events,
                 std::unique_ptr<LayoutSource> source = nullptr)
-      : events_(events) {
+      : Recording(events) {
     set_keymap(std::move(keymap));
     if (source) set_layout_source(std::move(source));
   }
-  bool send_key(xkb_keycode_t keycode, bool down) override {
-    record_key(events_, keycode, down);
-    return true;
-  }
-  bool sync() override { return true; }
-  bool alive() override { return true; }
-
- private:
-  Events& events_;
 };
 
 class NoSleepClock final : public Clock {

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using dbus::Connection;
 using dbus::Message;
-using dbus::test_support::PrivateBus;
+using dbus::test_support::PrivateSessionBus;
 using dbus::test_support::ScopedEnv;
 using dbus::test_support::Service;
 
@@ -88,11 +88,10 @@ struct StandIn {
   }
 };
 
-class KwinLayoutsTest : public PrivateBus {
+class KwinLayoutsTest : public PrivateSessionBus {
  protected:
   void SetUp() override {
-    PrivateBus::SetUp();
-    bus_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address_.c_str());
+    PrivateSessionBus::SetUp();
     keymap_ = keymap_for("us,ru");
   }
   std::unique_ptr<Service> start_kwin(StandIn& kwin) {
@@ -106,7 +105,6 @@ class KwinLayoutsTest : public PrivateBus {
     ASSERT_TRUE(connection->call(*call, dbus::deadline_in(5s)).ok());
   }
 
-  std::unique_ptr<ScopedEnv> bus_;
   std::shared_ptr<Keymap> keymap_;
 };
 
