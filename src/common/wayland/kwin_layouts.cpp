@@ -10,6 +10,9 @@ constexpr const char* kPath = "/Layouts";
 constexpr const char* kInterface = "org.kde.KeyboardLayouts";
 constexpr const char* kListChanged = "layoutListChanged";
 
+constexpr const char* kListChangedError =
+    "KWin's list of keyboard layouts changed after the seat's keymap was read";
+
 // KWin answers on its main thread, between frames; a key waits for the answer.
 constexpr std::chrono::seconds kCallTimeout{1};
 
@@ -39,13 +42,12 @@ std::unique_ptr<KwinLayouts> KwinLayouts::connect() {
 
 Result<xkb_layout_index_t> KwinLayouts::active_layout(const Keymap& keymap) {
   if (!bus_) return fail(no_bus_);
+  if (list_changed_) return fail(kListChangedError);
   if (auto error = check_layout_count(keymap)) return fail(*error);
   auto answer = ask("getLayout");
   // Signals sent before the answer have arrived with it.
   read_list_changes();
-  if (list_changed_) {
-    return fail("KWin's list of keyboard layouts changed after the seat's keymap was read");
-  }
+  if (list_changed_) return fail(kListChangedError);
   if (!answer) return fail(not_told(answer.error()));
   kwin_ = answer->sender();
   auto index = answer->arguments().uint32();
