@@ -26,7 +26,9 @@ switch_layout() {
 content_has_length() { local content; content=$(cat "$dump") && ((${#content} == $1)); }
 key_presses() {
   local actions=() key
-  for key in "$@"; do actions+=("{\"type\":\"key_press\",\"key\":$(json_string "$key")}"); done
+  for key in "$@"; do
+    actions+=("{\"type\":\"key_press\",\"key\":$(json_string "$key"),\"wait_before_ms\":0}")
+  done
   local IFS=,
   printf '{"type":"execute","actions":[%s]}' "${actions[*]}"
 }
@@ -47,7 +49,7 @@ for index in "${!layouts[@]}"; do
   switch_layout "$index"
   case "${layouts[$index]}" in
     us) letters=(z) ;;
-    ru) letters=(. ,) ;;
+    ru) letters=("." ",") ;;
     de) letters=(z y) ;;
     *) e2e_fail "no letters for the layout ${layouts[$index]}" ;;
   esac
@@ -59,10 +61,17 @@ for index in "${!layouts[@]}"; do
     e2e_fail "on ${layouts[$index]}: $(cat "$dump") where $typed was expected"
 done
 
-switch_layout "$(ru_index_of "$E2E_XKB_LAYOUT")"
+ru_index=$(ru_index_of "$E2E_XKB_LAYOUT")
+switch_layout "$ru_index"
 inkpress_request "$(key_presses z)"
 expected='{"type":"done","success":false,"error":"simulating input failed: (the character U+007A '"'z'"' is not in the current keyboard layout)"}'
 [[ "$INKPRESS_ANSWER" == "$expected" ]] || e2e_fail "typing z alone on ru: $INKPRESS_ANSWER"
+# A key that types, after it: had "z" typed anything, it would show before this one.
+inkpress_request "$(key_presses .)"
+expect_success
+typed+=.
+e2e_wait_until "a key after the refused one" content_has_length "${#typed}"
+e2e_file_equals "$dump" "$typed" || e2e_fail "after the refused z: $(cat "$dump")"
 inkpress_request '{"type":"execute","actions":[{"type":"key_press","key":"a","modifiers":["ctrl"]},{"type":"paste_text","text":"окей","wait_before_ms":0}]}'
 expect_success
 e2e_wait_until "select-all and a paste on ru" e2e_file_equals "$dump" "окей"
@@ -71,8 +80,9 @@ rotated=$(IFS=,; echo "${layouts[*]:1},${layouts[0]}")
 printf '[Layout]\nLayoutList=%s\nUse=true\n' "$rotated" >"$XDG_CONFIG_HOME/kxkbrc"
 gdbus emit --session --object-path /Layouts --signal org.kde.keyboard.reloadConfig
 e2e_wait_until "KWin's new list of layouts" kwin_lists "$rotated"
-switch_layout "$(ru_index_of "$rotated")"
-inkpress_request "$(key_presses . ,)"
+ru_index=$(ru_index_of "$rotated")
+switch_layout "$ru_index"
+inkpress_request "$(key_presses "." ",")"
 expect_success
 e2e_wait_until "punctuation typed on ru in the new list" content_has_length 6
 inkpress_stop
