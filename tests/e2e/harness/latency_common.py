@@ -68,8 +68,12 @@ PNG_BYTES = 20 * 1000 * 1000
 SNAPSHOT_RUNS = 7
 
 
-def noise_png(path):
+def noise_png():
+    """A PNG of random pixels in a file of its own (runs side by side must not share one); the
+    caller removes it."""
     from PIL import Image  # python3-pil, installed with the image decoders' test packages
+    descriptor, path = tempfile.mkstemp(prefix="latency-", suffix=".png")
+    os.close(descriptor)
     width = 2500
     height = PNG_BYTES // (width * 4)
     Image.frombytes("RGBA", (width, height), os.urandom(width * height * 4)).save(

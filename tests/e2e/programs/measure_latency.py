@@ -114,7 +114,7 @@ def main():
         window.kill()
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell_paste) +
                                [("copy-route selection read", quillpick, shell_copy)])
-    png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
+    png = latency_common.noise_png()
     try:
         latency_common.print_snapshot_table(latency_common.snapshot_rows(set_clipboard, set_png, png))
     finally:

@@ -72,7 +72,7 @@ def main():
         shell = latency_common.measure_shell_paste(texts, RUNS, COPY,
                                                    ["wtype", "-M", "ctrl", "v", "-m", "ctrl"])
     latency_common.print_table(latency_common.paste_rows(texts, inkpress, shell))
-    png = latency_common.noise_png(os.path.join(os.environ.get("TMPDIR", "/tmp"), "latency.png"))
+    png = latency_common.noise_png()
     try:
         latency_common.print_snapshot_table(latency_common.snapshot_rows(copy_text, copy_png, png))
     finally:
