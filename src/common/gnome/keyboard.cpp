@@ -42,7 +42,7 @@ bool SessionKeyboard::sync() {
   return !session_->sync(deadline_in(kCallTimeout));
 }
 
-bool SessionKeyboard::alive() const {
+bool SessionKeyboard::alive() {
   return !failed_ && session_->alive();
 }
 

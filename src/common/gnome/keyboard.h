@@ -24,7 +24,7 @@ class SessionKeyboard final : public wayland::DesktopLayoutDevice {
   bool send_key(xkb_keycode_t keycode, bool down) override;
   // Each key call returns once mutter has taken the event.
   bool sync() override;
-  bool alive() const override;
+  bool alive() override;
 
  private:
   SessionKeyboard() = default;

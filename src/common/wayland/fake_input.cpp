@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/process.h"
+#include "common/wayland/kwin_layouts.h"
 
 namespace common::wayland {
 namespace {
@@ -36,9 +37,11 @@ Result<std::unique_ptr<FakeInputKeyboard>> FakeInputKeyboard::create(std::string
   }
   keyboard->fake_input_ = static_cast<org_kde_kwin_fake_input*>(
       connection.bind(&org_kde_kwin_fake_input_interface, kKeysSince));
+  auto layouts = KwinLayouts::connect();
   auto keymap = Keymap::for_seat(connection);
   if (!keymap) return fail(keymap.error());
   keyboard->set_keymap(std::move(*keymap));
+  keyboard->set_layout_source(std::move(layouts));
   const std::string name(application);
   org_kde_kwin_fake_input_authenticate(keyboard->fake_input_, name.c_str(),
                                        "types the keys and pastes its host application asks for");
@@ -75,8 +78,8 @@ bool FakeInputKeyboard::sync() {
   return connection_->roundtrip(deadline_in(std::chrono::seconds(2)));
 }
 
-bool FakeInputKeyboard::alive() const {
-  return wl_display_get_error(connection_->display()) == 0;
+bool FakeInputKeyboard::alive() {
+  return wl_display_get_error(connection_->display()) == 0 && keymap_current();
 }
 
 }  // namespace common::wayland

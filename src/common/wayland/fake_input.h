@@ -1,8 +1,9 @@
 #pragma once
 // KWin's fake input (org_kde_kwin_fake_input): key events by evdev code that KWin types as if
-// they came from a keyboard of the seat, through its own keymap and modifier state. KWin offers
-// the interface only to a program a desktop file names (Exec= its absolute path,
-// X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input) in the data directories it reads.
+// they came from a keyboard of the seat, through its own keymap, modifier state and active
+// layout (which it tells: kwin_layouts.h). KWin offers the interface only to a program a desktop
+// file names (Exec= its absolute path, X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input) in the
+// data directories it reads.
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -37,7 +38,8 @@ class FakeInputKeyboard final : public DesktopLayoutDevice {
 
   bool send_key(xkb_keycode_t keycode, bool down) override;
   bool sync() override;
-  bool alive() const override;
+  // False also once KWin changed its list of layouts.
+  bool alive() override;
 
  private:
   FakeInputKeyboard() = default;

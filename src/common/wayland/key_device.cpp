@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace common::wayland {
 
@@ -18,6 +19,19 @@ void KeyDevice::release_held_keys() {
   while (!down_.empty()) {
     if (!send_key(down_.back(), false)) return;
   }
+}
+
+Result<xkb_layout_index_t> DesktopLayoutDevice::current_layout() {
+  const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap_->keymap());
+  if (layouts <= 1) return 0;
+  if (!source_) return fail(kLayoutNotTold);
+  auto layout = source_->active_layout(*keymap_);
+  if (layout && *layout >= layouts) {
+    return fail("the desktop names layout " + std::to_string(*layout) +
+                " (counting from 0) as active, and the seat's keymap has " +
+                std::to_string(layouts));
+  }
+  return layout;
 }
 
 }  // namespace common::wayland

@@ -81,7 +81,9 @@ VirtualKeySender::VirtualKeySender(std::shared_ptr<KeyDevice> keyboard,
       frontmost_(frontmost ? std::move(frontmost) : FrontmostApplication(activated_app_id)) {}
 
 std::uint32_t VirtualKeySender::current_layout() {
-  return keyboard_->current_layout();
+  told_layout_ = keyboard_->current_layout();
+  // Where it is unknown, keys are looked up in the first layout first.
+  return told_layout_ ? *told_layout_ : 0;
 }
 
 Result<KeyChord> VirtualKeySender::chord_for(const Key& key, std::uint32_t layout,
@@ -135,14 +137,16 @@ Result<KeyChord> VirtualKeySender::chord_for_character(char32_t character, std::
   KeyChord chord;
   chord.layout = stroke->layout;
   if (!keyboard_->switches_layouts()) {
-    // The desktop types the key in whichever of its layouts is active, and tells no client
-    // which. A shortcut is the same key in every layout (Control+V on a Cyrillic layout is the
-    // V key, and toolkits match it so); a character alone is not, and the wrong one must never
-    // be typed.
-    if (xkb_keymap_num_layouts(keymap.keymap()) > 1 && !holds_shortcut_modifier(held)) {
-      return fail("simulating input failed: (" + name +
-                  " cannot be typed: the desktop does not tell which of its keyboard layouts is "
-                  "active)");
+    // The desktop types the key in whichever of its layouts is active. A shortcut is the same
+    // key in every layout (Control+V on a Cyrillic layout is the V key, and toolkits match it
+    // so); a character alone is not, and the wrong one must never be typed: it must be in the
+    // active layout, and that layout must be known.
+    if (!holds_shortcut_modifier(held)) {
+      if (!told_layout_ || *told_layout_ != layout) {
+        return fail("simulating input failed: (" + name + " cannot be typed: " +
+                    (told_layout_ ? std::string(kLayoutNotTold) : told_layout_.error()) + ")");
+      }
+      if (stroke->layout != layout) return fail(not_in_layout(name));
     }
     chord.layout = std::nullopt;
   }

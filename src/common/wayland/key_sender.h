@@ -1,8 +1,9 @@
 #pragma once
 // Key events on a keyboard device of ours (key_device.h: a virtual keyboard, KWin's fake input,
 // the RemoteDesktop portal, GNOME's remote desktop): where keys live in the user's keymap, what
-// a device that cannot switch layouts may type, and one key event at a time,
-// modifier keys included. The bookkeeping of held keys is SenderKeyboard's.
+// a device that cannot switch layouts may type where its desktop tells the active layout and
+// where it does not, and one key event at a time, modifier keys included. The bookkeeping of
+// held keys is SenderKeyboard's.
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ class VirtualKeySender final : public KeySender {
 
   std::shared_ptr<KeyDevice> keyboard_;
   FrontmostApplication frontmost_;
+  // The device's last answer to current_layout(), which is asked right before every lookup.
+  Result<xkb_layout_index_t> told_layout_ = fail(kLayoutNotTold);
 };
 
 }  // namespace common::wayland

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "common/wayland/connection.h"
+#include "common/wayland/kwin_layouts.h"
 
 namespace common::wayland {
 namespace {
@@ -45,9 +46,11 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create() {
     // The keymap is the seat's, as the desktop types with it.
     auto connection = SharedConnection::lease();
     if (!connection) return fail(connection.error());
+    auto layouts = KwinLayouts::connect();
     auto keymap = Keymap::for_seat(**connection);
     if (!keymap) return fail(keymap.error());
     keyboard->set_keymap(std::move(*keymap));
+    keyboard->set_layout_source(std::move(layouts));
   }
   auto bus = dbus::Connection::open_session(dbus::deadline_in(std::chrono::seconds(2)));
   if (!bus) return fail(bus.error());
@@ -75,7 +78,7 @@ MaybeError PortalKeyboard::start_session() {
 }
 
 PortalKeyboard::~PortalKeyboard() {
-  if (alive()) release_held_keys();
+  if (session_open()) release_held_keys();
 }
 
 bool PortalKeyboard::send_key(xkb_keycode_t keycode, bool down) {
@@ -91,8 +94,8 @@ bool PortalKeyboard::send_key(xkb_keycode_t keycode, bool down) {
   return true;
 }
 
-bool PortalKeyboard::alive() const {
-  return !refused_ && bus_->connected();
+bool PortalKeyboard::alive() {
+  return session_open() && keymap_current();
 }
 
 }  // namespace common::wayland

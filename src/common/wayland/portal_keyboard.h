@@ -2,7 +2,8 @@
 // Keys through the RemoteDesktop portal (org.freedesktop.portal.RemoteDesktop): a session with
 // the keyboard alone (CreateSession, SelectDevices with types=1, Start), then one
 // NotifyKeyboardKeycode per key event, by evdev code. The desktop types them with the seat's
-// keymap and its own modifier state. The session lasts as long as our bus connection.
+// keymap, its own modifier state and its active layout (on KWin, whose portal this is, told by
+// kwin_layouts.h). The session lasts as long as our bus connection.
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -27,13 +28,15 @@ class PortalKeyboard final : public DesktopLayoutDevice {
 
   bool send_key(xkb_keycode_t keycode, bool down) override;
   // Each key event is a call the portal has answered.
-  bool sync() override { return alive(); }
-  // False once the bus connection is gone or the portal refused a key (the session ended).
-  bool alive() const override;
+  bool sync() override { return session_open(); }
+  // False once the bus connection is gone or the portal refused a key (the session ended), and
+  // once KWin changed its list of layouts.
+  bool alive() override;
 
  private:
   PortalKeyboard() = default;
   MaybeError start_session();
+  bool session_open() const { return !refused_ && bus_->connected(); }
 
   std::unique_ptr<dbus::Connection> bus_;
   std::string session_;

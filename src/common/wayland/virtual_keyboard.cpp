@@ -79,7 +79,7 @@ VirtualKeyboard::~VirtualKeyboard() {
   if (state_ != nullptr) xkb_state_unref(state_);
 }
 
-xkb_layout_index_t VirtualKeyboard::current_layout() const {
+Result<xkb_layout_index_t> VirtualKeyboard::current_layout() {
   return xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
 }
 
@@ -108,7 +108,7 @@ bool VirtualKeyboard::send_modifiers() {
   return connection_->flush();
 }
 
-bool VirtualKeyboard::alive() const {
+bool VirtualKeyboard::alive() {
   return wl_display_get_error(connection_->display()) == 0;
 }
 

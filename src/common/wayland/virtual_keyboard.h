@@ -30,7 +30,7 @@ class VirtualKeyboard final : public KeyDevice {
   VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
 
   const Keymap& keymap() const override { return *keymap_; }
-  xkb_layout_index_t current_layout() const override;
+  Result<xkb_layout_index_t> current_layout() override;
   bool switches_layouts() const override { return true; }
   Connection& connection() { return *connection_; }
 
@@ -40,7 +40,7 @@ class VirtualKeyboard final : public KeyDevice {
   bool lock_layout(xkb_layout_index_t layout) override;
   bool sync() override;
   // False once the connection broke (the compositor went away or refused us).
-  bool alive() const override;
+  bool alive() override;
 
  private:
   VirtualKeyboard() = default;

@@ -19,8 +19,6 @@ using namespace std::chrono_literals;
 using dbus::Connection;
 using dbus::Message;
 using dbus::test_support::append_mime_types_entry;
-using dbus::test_support::PrivateBus;
-using dbus::test_support::ScopedEnv;
 using dbus::test_support::Service;
 
 constexpr const char* kSessionPath = "/org/gnome/Mutter/RemoteDesktop/Session/u1";
@@ -46,14 +44,7 @@ Message owner_changed() {
   return signal;
 }
 
-class RemoteDesktopTest : public PrivateBus {
- protected:
-  void SetUp() override {
-    PrivateBus::SetUp();
-    bus_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address_.c_str());
-  }
-  std::unique_ptr<ScopedEnv> bus_;
-};
+using RemoteDesktopTest = dbus::test_support::PrivateSessionBus;
 
 TEST_F(RemoteDesktopTest, WithoutMuttersInterfaceTheErrorNamesIt) {
   for (auto use : {RemoteDesktopSession::Use::Keyboard, RemoteDesktopSession::Use::Clipboard}) {

@@ -109,6 +109,17 @@ class PrivateBus : public ::testing::Test {
   pid_t daemon_ = 0;
 };
 
+// A private bus that is the session bus (DBUS_SESSION_BUS_ADDRESS) while the test runs, for code
+// that opens the session bus itself.
+class PrivateSessionBus : public PrivateBus {
+ protected:
+  void SetUp() override {
+    PrivateBus::SetUp();
+    session_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address_.c_str());
+  }
+  std::unique_ptr<ScopedEnv> session_;
+};
+
 // A service on its own connection and thread: answers each call with `answer`.
 class Service {
  public:
