@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <thread>
@@ -72,7 +74,29 @@ class ThreadRegistrations {
   std::vector<std::pair<std::shared_ptr<VirtualClock::Shared>, std::uint64_t>> entries_;
 };
 
-thread_local ThreadRegistrations t_registrations;
+// Held under a thread library key rather than in a thread_local: mingw-w64 runs thread_local
+// destructors after its thread library has torn the thread down, where the destructor's mutex
+// can no longer be taken; key destructors run while the thread is still whole, everywhere.
+pthread_key_t registrations_key() {
+  static const pthread_key_t key = [] {
+    pthread_key_t created;
+    pthread_key_create(&created, [](void* registrations) {
+      delete static_cast<ThreadRegistrations*>(registrations);
+    });
+    return created;
+  }();
+  return key;
+}
+
+ThreadRegistrations& this_thread_registrations() {
+  const pthread_key_t key = registrations_key();
+  auto* registrations = static_cast<ThreadRegistrations*>(pthread_getspecific(key));
+  if (!registrations) {
+    registrations = new ThreadRegistrations;
+    pthread_setspecific(key, registrations);
+  }
+  return *registrations;
+}
 
 // Moves time to `target`, stopping at every background wake-up on the way until the woken
 // threads have settled; with an interruption, time stays at the wake-up after which it is
@@ -124,7 +148,7 @@ void VirtualClock::sleep_until_interrupted(std::chrono::microseconds span,
     return;
   }
   if (ms == 0) return;
-  const std::uint64_t number = t_registrations.number_in(shared);
+  const std::uint64_t number = this_thread_registrations().number_in(shared);
   auto& self = shared->threads[number];
   self.asleep = true;
   self.wake_at = shared->elapsed_ms + ms;
