@@ -71,9 +71,13 @@ press_with_inkpress v '["ctrl"]'
 e2e_wait_until "a paste after inkpress exited" e2e_file_equals "$dump" "${before}last wordscopied by someone else"
 
 # A terminal (foot, or Konsole on KDE) pastes with Control+Shift+V (Control+V would reach the
-# program as ^V).
+# program as ^V). Where the compositor lists no windows to us (E2E_FRONTMOST=accessibility), the
+# terminal is the frontmost application once its frame is ACTIVE on the accessibility bus.
 terminal_dump="$e2e_temp_dir/terminal"
 start_raw_terminal "$terminal_dump"
+if [[ "${E2E_FRONTMOST:-}" == accessibility ]]; then
+  e2e_wait_until "the terminal to be the active application" active_application_is "${E2E_TERMINAL:-foot}"
+fi
 inkpress_start
 inkpress_request '{"type":"execute","actions":[{"type":"paste_text","text":"in a terminal","wait_before_ms":0}]}'
 expect_success
