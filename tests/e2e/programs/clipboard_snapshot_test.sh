@@ -5,8 +5,8 @@
 # the clipboard, long before the restore). Also once the clipboard keeper serves it after the
 # program exited, and when inkpress ends inside the restore window. A newer copy inside the
 # restore window still wins, and a clipboard that held text alone comes back as before. Runs in
-# an X11 session (peers: xclip, xdotool), a Wayland one (wl-copy, wl-paste, wtype) and on mutter
-# (session_peers.sh); the Qt application is the same on all.
+# an X11 session (peers: xclip, xdotool), a Wayland one (wl-copy, wl-paste, wtype), on KWin and
+# on mutter (session_peers.sh); the Qt application is the same on all.
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../harness/lib.sh"

@@ -1,9 +1,9 @@
 # For the test scripts that run in an X11 session and in a Wayland one alike: the programs'
 # helpers of the session they find themselves in, and independent peers that read and set the
 # clipboard and press keys there (xclip and xdotool on X11; wl-paste, wl-copy and wtype on
-# Wayland; on mutter, which has no data control, the GTK test window reads, a remote-desktop
-# client of GLib's copies, and a second inkpress presses the key). Source after the harness
-# library:
+# Wayland, with a second inkpress for the key on KWin; on mutter, which has no data control, the
+# GTK test window reads, a remote-desktop client of GLib's copies, and a second inkpress presses
+# the key). Source after the harness library:
 #   source "$(dirname "$0")/../harness/lib.sh"; source "$(dirname "$0")/session_peers.sh"
 #
 #   read_type TYPE          the clipboard's bytes in TYPE, on standard output
@@ -24,6 +24,8 @@ elif [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
   copy_file_as() { without_inkpress_input wl-copy -t "$1" <"$2"; }
   start_window() { without_inkpress_input e2e_start_wayland_textwin "$@"; }
   press_a_key() { wtype x; }
+  # KWin offers no virtual keyboard to other programs: a second inkpress presses the key.
+  [[ "${XDG_CURRENT_DESKTOP:-}" != KDE ]] || press_a_key() { press_with_inkpress x '[]'; }
   qt_platform=wayland
 else
   source "$(dirname "${BASH_SOURCE[0]}")/programs_lib.sh"
