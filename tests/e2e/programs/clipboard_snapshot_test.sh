@@ -12,37 +12,6 @@ here=$(dirname "$0")
 source "$here/../harness/lib.sh"
 source "$here/session_peers.sh"
 
-# The content's types: what the owner lists but the selection protocol's own targets and the
-# owner token our Wayland sources add.
-content_types() {
-  clipboard_targets | grep -v -x -E 'TARGETS|TIMESTAMP|MULTIPLE|SAVE_TARGETS|application/x-clipboard-owner-[0-9]+' || true
-}
-# Every type's bytes into directory $1 (its list in $1/types, type N's bytes in $1/N).
-record() {
-  rm -rf "$1"
-  mkdir -p "$1"
-  content_types >"$1/types"
-  local index=0 type
-  while IFS= read -r type; do
-    read_type "$type" >"$1/$index" || e2e_fail "cannot read $type"
-    index=$((index + 1))
-  done <"$1/types"
-}
-# The clipboard holds what directory $1 recorded: the same types in the same order, each with
-# the same bytes.
-expect_as_recorded() {
-  local what=$1 now="$e2e_temp_dir/now"
-  record "$now"
-  cmp -s "$2/types" "$now/types" ||
-    e2e_fail "$what: the types were [$(tr '\n' ' ' <"$2/types")], now [$(tr '\n' ' ' <"$now/types")]"
-  local index=0 type
-  while IFS= read -r type; do
-    cmp -s "$2/$index" "$now/$index" ||
-      e2e_fail "$what: $type differs ($(wc -c <"$2/$index") bytes before, $(wc -c <"$now/$index") now)"
-    index=$((index + 1))
-  done <"$2/types"
-}
-
 # The earlier contents. The image is larger than an X request carries, so it moves in parts.
 png="$e2e_temp_dir/picture.png"
 /usr/bin/python3 - "$png" <<'PY'

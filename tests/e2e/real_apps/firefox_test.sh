@@ -5,11 +5,13 @@
 #   contenteditable's select-all (bold, italic, link, list, image), a textarea; each compared
 #   with the known text and with Firefox's own copy of the same selection;
 # - the first read right after the start goes through accessibility too;
+# - Firefox's own rich copy of a selection comes back whole, every type byte for byte, after a
+#   text paste (and from the keeper once inkpress has exited);
 # - inkpress's text and HTML pastes arrive in a contenteditable, formatting kept, nothing else.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../harness/lib.sh"
-source "$here/../programs/programs_lib.sh"
+source "$here/../programs/session_peers.sh"
 source "$here/apps_lib.sh"
 
 page="file://$here/page.html"
@@ -59,6 +61,19 @@ check_case() {
 check_case words "paragraph text"
 check_case link "sentence with a link inside of"
 check_case across $'for the first line.\nA sentence with a link inside of it.\nFirst item\nSecond'
+
+# Firefox's copy of that selection (HTML with its context, the page's address, the text) is on
+# the clipboard now. A text paste over the page, where Control+V changes nothing, puts it back.
+firefox_copy="$e2e_temp_dir/firefox-copy"
+record "$firefox_copy"
+grep -qx text/html "$firefox_copy/types" || e2e_fail "Firefox's copy offers no HTML: $(cat "$firefox_copy/types")"
+inkpress_start
+inkpress_paste '{"type":"paste_text","text":"over the page"}'
+e2e_wait_until "the restore of Firefox's copy" log_has "Deferred clipboard restore completed"
+expect_as_recorded "Firefox's copy after a text paste" "$firefox_copy"
+inkpress_stop
+expect_as_recorded "Firefox's copy served by the keeper" "$firefox_copy"
+echo "Firefox's copy: the same $(wc -l <"$firefox_copy/types") types, byte for byte"
 # The image has no text (an empty alt): it stands for nothing in the text, as in a copy.
 check_case editor $'BoldPart normal ItalicPart LinkPart\nListOne\nListTwo'
 

@@ -3,11 +3,12 @@
 # - quillpick reads exactly through accessibility, the clipboard untouched: one paragraph,
 #   three paragraphs, the whole document (a table among the paragraphs), a table cell's text;
 #   each compared with the known text and with Writer's own copy of the same selection;
-# - inkpress's text and HTML pastes arrive in the document, the HTML one in bold.
+# - inkpress's text and HTML pastes arrive in the document, the HTML one in bold;
+# - Writer's own copy comes back whole after a text paste, and pastes back into Writer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../harness/lib.sh"
-source "$here/../programs/programs_lib.sh"
+source "$here/../programs/session_peers.sh"
 source "$here/apps_lib.sh"
 
 cp "$here/document.fodt" "$e2e_temp_dir/document.fodt"
@@ -45,4 +46,27 @@ esac
 html=$(xclip -selection clipboard -o -t text/html 2>/dev/null || true)
 grep -q -i -E '<b>Rich</b>|font-weight: ?bold[^>]*>Rich<' <<<"$html" ||
   e2e_fail "the HTML paste lost its bold: $html"
+
+# Writer's copy of the whole document is on the clipboard now. A text paste at the document's
+# end puts every one of its types back (Writer renders its own document format anew for each
+# read, so those two need only be there), and pasted back into Writer it gives the whole
+# document again.
+document=$(plain_lines "$copied")
+writer_copy="$e2e_temp_dir/writer-copy"
+record_twice "$writer_copy"
+xdotool key ctrl+End
+inkpress_start
+inkpress_paste '{"type":"paste_text","text":" End"}'
+e2e_wait_until "the restore of Writer's copy" log_has "Deferred clipboard restore completed"
+expect_as_recorded "Writer's copy after a text paste" "$writer_copy"
+inkpress_stop
+expect_as_recorded "Writer's copy served by the keeper" "$writer_copy"
+echo "Writer's copy: the same $(wc -l <"$writer_copy/types") types, $(wc -l <"$writer_copy/varying") of them Writer's own renders"
+xdotool key ctrl+End ctrl+v
+# Read from the selection Writer offers as PRIMARY, which leaves the clipboard to the paste.
+document_is() {
+  xdotool key ctrl+a
+  [[ "$(plain_lines "$(xclip -selection primary -o 2>/dev/null)")" == "$1" ]]
+}
+app_wait_until "the restored copy pasted back into Writer" document_is "$document End$document"
 echo PASS
