@@ -2,9 +2,9 @@
 # Installs what is missing, builds the normal, the sanitizer and the Windows flavour, and runs
 # every test: all labels on the normal build (the Windows executables' end-to-end tests under
 # Wine among them), the unit tests again under ASan + UBSan, and the Windows build's unit tests
-# under Wine. The normal build's
-# tests include the Debian package (built Release by scripts/package.sh, checked by lintian,
-# installed and run) and the Node.js client (npm ci, unit, npm pack, end to end).
+# under Wine. The normal build's tests include the Debian package (built Release by
+# scripts/package.sh, checked by lintian, installed and run) and the Node.js client (npm ci,
+# unit, npm pack, end to end).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
