@@ -1,9 +1,9 @@
 #pragma once
 // The writes a clipboard object offers (text, text with HTML, an image, a saved snapshot,
 // nothing), each made into a content of the clipboard core and handed whole to the object's
-// set_content: written once for the transports that serve a whole content at a time (Wayland
-// data control, GNOME's remote desktop). `Clipboard` derives from ContentSetters<Clipboard> and
-// befriends it.
+// set_content: written once for the transports that serve a whole content at a time (X11
+// selections, Wayland data control, GNOME's remote desktop). `Clipboard` derives from
+// ContentSetters<Clipboard> and befriends it.
 
 #include <memory>
 #include <string>

@@ -472,32 +472,8 @@ Result<Clipboard*> Clipboard::instance(Selection selection) {
   return clipboard;
 }
 
-MaybeError Clipboard::set_text(std::string text, clipboard::History history) {
-  return impl_->own(Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_text(SharedText text, clipboard::History history) {
-  return impl_->own(Content::text(std::move(text), history));
-}
-
-MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
-                               clipboard::History history) {
-  return impl_->own(Content::html(std::move(html_document), std::move(plain_alternative), history));
-}
-
-MaybeError Clipboard::set_image(const RgbaImage& image, clipboard::History history) {
-  auto content = Content::image(image, history);
-  if (!content) return content.error();
-  return impl_->own(std::move(content).value());
-}
-
-MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot,
-                                   clipboard::History history) {
-  return impl_->own(Content::saved(snapshot, history));
-}
-
-MaybeError Clipboard::clear() {
-  return impl_->own(Content::empty());
+MaybeError Clipboard::set_content(std::shared_ptr<const Content> content) {
+  return impl_->own(std::move(content));
 }
 
 bool Clipboard::owned_by_us() {

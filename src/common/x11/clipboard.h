@@ -18,6 +18,7 @@
 #include "common/clipboard/content.h"
 #include "common/clipboard/errors.h"
 #include "common/clipboard/reader.h"
+#include "common/clipboard/setters.h"
 #include "common/large_memory.h"
 #include "common/result.h"
 #include "common/rgba_image.h"
@@ -31,7 +32,7 @@ enum class Selection { Clipboard, Primary };
 
 class ClipboardImpl;
 
-class Clipboard {
+class Clipboard : public clipboard::ContentSetters<Clipboard> {
  public:
   // The one object of the process for `selection`. Opens its connections on first use; gives
   // kUnsupportedError when no display can be opened (a later call tries again). The object
@@ -39,30 +40,21 @@ class Clipboard {
   static Result<Clipboard*> instance(Selection selection = Selection::Clipboard);
 
   // --- Owner side ---------------------------------------------------------------------------
-  // Each setter replaces the whole content and returns only once the X server names our window
-  // as the selection's owner (checked with XGetSelectionOwner), so a paste keystroke sent
-  // right after it never races the ownership change. A setter that fails (or gives up waiting)
-  // never takes the selection afterwards. A requestor asking for a target we do not offer is
-  // refused explicitly. Forms other than the one given are converted when first asked for.
-
-  // Offered as UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING when every character is
-  // in Latin-1. With History::Exclude every setter also offers x-kde-passwordManagerHint.
-  MaybeError set_text(std::string text, clipboard::History history = clipboard::History::Record);
-  // The same, sharing the text with its other holders instead of copying it.
-  MaybeError set_text(SharedText text, clipboard::History history = clipboard::History::Record);
-  // html_document is offered as text/html exactly as given; plain_alternative as set_text does.
-  MaybeError set_html(std::string html_document, std::string plain_alternative,
-                      clipboard::History history = clipboard::History::Record);
-  // Encoded once as PNG and offered as image/png. Fails on inconsistent dimensions.
-  MaybeError set_image(const RgbaImage& image,
-                       clipboard::History history = clipboard::History::Record);
-  // What a snapshot saved (clipboard::Content::saved): its types in the order it saved them,
-  // the saved ones byte for byte under the labels they came with.
-  MaybeError set_snapshot(const clipboard::Snapshot& snapshot,
-                          clipboard::History history = clipboard::History::Record);
-  // Owns the selection with no content: a requestor sees only TARGETS (and TIMESTAMP,
-  // MULTIPLE) and every read of ours finds nothing until another program takes the selection.
-  MaybeError clear();
+  // The setters of clipboard/setters.h (set_text, set_html, set_image, set_snapshot, clear).
+  // Each replaces the whole content and returns only once the X server names our window as the
+  // selection's owner (checked with XGetSelectionOwner), so a paste keystroke sent right after
+  // it never races the ownership change. A setter that fails (or gives up waiting) never takes
+  // the selection afterwards. A requestor asking for a target we do not offer is refused
+  // explicitly. Forms other than the one given are converted when first asked for.
+  //
+  // A text is offered as UTF8_STRING, text/plain;charset=utf-8, TEXT, and STRING when every
+  // character is in Latin-1; an HTML document as text/html exactly as given, beside its plain
+  // alternative as a text; an image encoded once as PNG, as image/png (inconsistent dimensions
+  // fail); a snapshot (clipboard::Content::saved) in the types and order it saved them, the
+  // saved ones byte for byte under the labels they came with. With History::Exclude every
+  // setter also offers x-kde-passwordManagerHint. clear() owns the selection with no content:
+  // a requestor sees only TARGETS (and TIMESTAMP, MULTIPLE) and every read of ours finds
+  // nothing until another program takes the selection.
 
   // --- Requestor side -----------------------------------------------------------------------
   // Reads follow the rules of common/clipboard/reader.h; this object is their X11 transport.
@@ -88,7 +80,9 @@ class Clipboard {
   Clipboard& operator=(const Clipboard&) = delete;
 
  private:
+  friend class clipboard::ContentSetters<Clipboard>;
   explicit Clipboard(std::unique_ptr<ClipboardImpl> impl);
+  MaybeError set_content(std::shared_ptr<const clipboard::Content> content);
   ~Clipboard();
   std::unique_ptr<ClipboardImpl> impl_;
 };
