@@ -86,6 +86,10 @@ class SnapshotTaker {
         if (serves_text) add_text_name(std::move(type), index);
         continue;
       }
+      if (serves_text && contains(kOtherTextEncodings, type)) {
+        add_text_name(std::move(type), index);
+        continue;
+      }
       save(read, std::move(type), index);
     }
     // A text alone is put back as a text of ours; beside other types, whose owner is put back
@@ -148,7 +152,9 @@ class SnapshotTaker {
       if (read.owner_stalled() || bytes_left_ == 0 || now() >= deadline_) return;
       auto fetched = read.fetch(form.name, std::min(limits_.form_bytes, bytes_left_));
       if (!fetched) {
-        left_out_.emplace_back(form.name, fetched.error() + " (served from the text instead)");
+        const bool served = !contains(kOtherTextEncodings, form.name);
+        left_out_.emplace_back(form.name,
+                               fetched.error() + (served ? " (served from the text instead)" : ""));
         continue;
       }
       if (fetched->outcome != Outcome::Done) continue;

@@ -87,6 +87,11 @@ inline constexpr std::array<std::string_view, 31> kMetaTargets = {kTargets,
                                                                   "BACKGROUND"};
 bool is_meta_target(std::string_view type);
 
+// Names of the same text in an encoding of its own, never read for the text: beside a text they
+// count as its names, so a text alone stays a text alone (GTK and Qt programs list COMPOUND_TEXT
+// with every text they copy); without one they are content like any other type.
+inline constexpr std::array<std::string_view, 1> kOtherTextEncodings = {kCompoundText};
+
 // What the names one system's clipboard lists mean to a snapshot.
 struct SnapshotRules {
   // Plain text, best first: the text is read from the first that holds text, and the others are

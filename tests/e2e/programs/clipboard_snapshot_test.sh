@@ -138,8 +138,8 @@ done
 sleep 0.3
 clipboard_is "newer" || e2e_fail "the newer copy was replaced: $(clipboard_text)"
 
-# A clipboard that held text alone comes back as a text of ours, with the same log line. (A GTK
-# program's copy is more than that: it offers COMPOUND_TEXT too, which is no text we read.)
+# A clipboard that held text alone comes back as a text of ours, with the same log line (a GTK
+# program's text, with its COMPOUND_TEXT, too: see the Mousepad test).
 printf 'just text' >"$e2e_temp_dir/text"
 copy_elsewhere 'text/plain;charset=utf-8' "$e2e_temp_dir/text"
 lines_before=$(grep -c "Saved for the restore" "$INKPRESS_LOG" || true)

@@ -112,8 +112,28 @@ TEST(ClipboardSnapshot, Rules) {
        "text/plain;charset=utf-8=secret COMPOUND_TEXT=ctext image/png=png(PNG_LABEL) "
        "text/uri-list=file:///tmp/secret\r\n",
        {},
-       {"TARGETS", "UTF8_STRING", "text/html", "COMPOUND_TEXT", "image/png", "text/uri-list",
-        "TEXT", "STRING", "text/plain;charset=utf-8"}},
+       {"TARGETS", "UTF8_STRING", "text/html", "image/png", "text/uri-list", "TEXT", "STRING",
+        "text/plain;charset=utf-8", "COMPOUND_TEXT"}},
+      {"a GTK program's text, COMPOUND_TEXT among its names, is a text alone: read once",
+       [](SlowOwner& o) {
+         o.memory.put("UTF8_STRING", "secret");
+         o.memory.put("COMPOUND_TEXT", "secret");
+         o.memory.put("TEXT", "secret");
+         o.memory.put("STRING", "secret");
+       },
+       "text: secret | UTF8_STRING=<text> COMPOUND_TEXT=<text> TEXT=<text> STRING=<text>",
+       {},
+       {"TARGETS", "UTF8_STRING"},
+       {},
+       true},
+      {"COMPOUND_TEXT without a text to serve it is kept as it came",
+       [](SlowOwner& o) {
+         o.memory.put("COMPOUND_TEXT", "\x1b-Asecret");
+         o.memory.put("text/html", "<i>secret</i>");
+       },
+       "text: <none> | COMPOUND_TEXT=\x1b-Asecret text/html=<i>secret</i>",
+       {},
+       {"TARGETS", "COMPOUND_TEXT", "text/html"}},
       {"beside other types a text name keeps the bytes its owner sends, else the text serves it",
        [](SlowOwner& o) {
          o.memory.put("text/html", "<p>caf\xC3\xA9</p>");
