@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/clipboard/png_encoder.h"
 #include "common/clipboard/targets.h"
 #include "common/windows/clipboard_formats.h"
 #include "common/windows/dib.h"
@@ -161,10 +162,11 @@ class ClipboardImpl final : public clipboard::Transport {
 
   MaybeError start();
 
-  MaybeError write(std::vector<Rendered> forms, std::shared_ptr<const clipboard::Content> content) {
+  // `text`: the plain text of a text or HTML write, which own_text() gives back; else null.
+  MaybeError write(std::vector<Rendered> forms, SharedText text) {
     auto written = std::make_shared<std::promise<MaybeError>>();
     auto result = written->get_future();
-    run_on_owner([&, written] { written->set_value(write_now(forms, std::move(content))); });
+    run_on_owner([&, written] { written->set_value(write_now(forms, std::move(text))); });
     return result.get();
   }
 
@@ -173,7 +175,7 @@ class ClipboardImpl final : public clipboard::Transport {
   // Our content was replaced (WM_DESTROYCLIPBOARD).
   void forget_own_content() {
     std::lock_guard lock(mutex_);
-    own_content_.reset();
+    own_text_.reset();
   }
 
   std::optional<std::uint64_t> ownership() override { return GetClipboardSequenceNumber(); }
@@ -223,12 +225,8 @@ class ClipboardImpl final : public clipboard::Transport {
   // unchanged while it is.
   std::optional<std::string> own_text() {
     std::lock_guard lock(mutex_);
-    if (!own_content_ || own_sequence_ != GetClipboardSequenceNumber()) return std::nullopt;
-    if (own_content_->kind() != clipboard::Content::Kind::Text &&
-        own_content_->kind() != clipboard::Content::Kind::Html) {
-      return std::nullopt;
-    }
-    return own_content_->plain_text();
+    if (!own_text_ || own_sequence_ != GetClipboardSequenceNumber()) return std::nullopt;
+    return *own_text_;
   }
 
   static Fetched fetch_now(UINT format, const std::string& name, const ReadLimits& limits) {
@@ -256,8 +254,7 @@ class ClipboardImpl final : public clipboard::Transport {
     return fetched;
   }
 
-  MaybeError write_now(const std::vector<Rendered>& forms,
-                       std::shared_ptr<const clipboard::Content> content) {
+  MaybeError write_now(const std::vector<Rendered>& forms, SharedText text) {
     if (!open_clipboard(window_, Clock::now() + kOpenWait, [this] { wait_handling_messages(); })) {
       return std::string("cannot open the clipboard: another program keeps it open");
     }
@@ -284,7 +281,7 @@ class ClipboardImpl final : public clipboard::Transport {
     }
     CloseClipboard();
     std::lock_guard lock(mutex_);
-    own_content_ = error ? nullptr : std::move(content);
+    own_text_ = error ? nullptr : std::move(text);
     own_sequence_ = GetClipboardSequenceNumber();
     return error;
   }
@@ -350,7 +347,7 @@ class ClipboardImpl final : public clipboard::Transport {
   std::deque<std::function<void()>> tasks_;
   HANDLE wake_ = nullptr;
   HWND window_ = nullptr;
-  std::shared_ptr<const clipboard::Content> own_content_;
+  SharedText own_text_;
   DWORD own_sequence_ = 0;
 };
 
@@ -377,7 +374,13 @@ MaybeError ClipboardImpl::start() {
     started.set_value(std::nullopt);
     owner_loop();
   }).detach();
-  return result.get();
+  // A failed start is tried again at the next use: nothing of this one may stay behind.
+  if (auto error = result.get()) {
+    CloseHandle(wake_);
+    wake_ = nullptr;
+    return error;
+  }
+  return std::nullopt;
 }
 
 Result<Clipboard*> Clipboard::instance() {
@@ -400,30 +403,28 @@ MaybeError Clipboard::set_text(std::string text, History history) {
 }
 
 MaybeError Clipboard::set_text(SharedText text, History history) {
-  auto content = clipboard::Content::text(std::move(text), history);
-  std::vector<Rendered> forms{rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
+  std::vector<Rendered> forms{rendered(CF_UNICODETEXT, text_block(*text))};
   add_history_formats(forms, history);
-  return impl_->write(std::move(forms), std::move(content));
+  return impl_->write(std::move(forms), std::move(text));
 }
 
 MaybeError Clipboard::set_html(std::string html_document, std::string plain_alternative,
                                History history) {
-  auto content =
-      clipboard::Content::html(std::move(html_document), std::move(plain_alternative), history);
-  std::vector<Rendered> forms{rendered(registered_format(kHtmlFormatName),
-                                       with_nul(make_html_format(content->main_bytes()))),
-                              rendered(CF_UNICODETEXT, text_block(content->plain_text()))};
+  auto plain = std::make_shared<const std::string>(std::move(plain_alternative));
+  std::vector<Rendered> forms{
+      rendered(registered_format(kHtmlFormatName), with_nul(make_html_format(html_document))),
+      rendered(CF_UNICODETEXT, text_block(*plain))};
   add_history_formats(forms, history);
-  return impl_->write(std::move(forms), std::move(content));
+  return impl_->write(std::move(forms), std::move(plain));
 }
 
 MaybeError Clipboard::set_image(const RgbaImage& image, History history) {
-  auto content = clipboard::Content::image(image, history);
-  if (!content) return content.error();
-  std::vector<Rendered> forms{rendered(registered_format(kPngFormatName), (*content)->main_bytes()),
+  auto png = clipboard::encode_png(image);
+  if (!png) return png.error();
+  std::vector<Rendered> forms{rendered(registered_format(kPngFormatName), std::move(*png)),
                               rendered(CF_DIBV5, make_dibv5(image))};
   add_history_formats(forms, history);
-  return impl_->write(std::move(forms), std::move(content).value());
+  return impl_->write(std::move(forms), nullptr);
 }
 
 MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot, History history) {
@@ -439,11 +440,11 @@ MaybeError Clipboard::set_snapshot(const clipboard::Snapshot& snapshot, History 
     }
   }
   add_history_formats(forms, history);
-  return impl_->write(std::move(forms), clipboard::Content::saved(snapshot, history));
+  return impl_->write(std::move(forms), nullptr);
 }
 
 MaybeError Clipboard::clear() {
-  return impl_->write({}, clipboard::Content::empty());
+  return impl_->write({}, nullptr);
 }
 
 clipboard::Reader& Clipboard::reader() {
