@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/linux/backend_choice.h"
+#include "common/session/held_lock.h"
 
 namespace common::linux_desktop {
 

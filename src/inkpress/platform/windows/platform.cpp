@@ -31,7 +31,7 @@ class WindowsPlatform final : public Platform {
   Clock& clock() override { return clock_; }
 
   std::unique_ptr<SessionLock> lock_session() override {
-    return common::windows::hold_windows_session<SessionLock>([] {
+    return common::hold_session_lock<SessionLock>(common::windows::SessionMutex::acquire(), [] {
       log_line("WARNING: another process kept the session's paste lock; pasting without it");
     });
   }

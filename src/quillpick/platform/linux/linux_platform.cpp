@@ -2,6 +2,7 @@
 
 #include "common/linux/app_classes.h"
 #include "common/linux/session_lock.h"
+#include "common/session/held_lock.h"
 
 namespace quillpick::linux_desktop {
 
@@ -21,10 +22,11 @@ std::string no_copy_shortcut_error(std::string_view missing) {
 }
 
 std::unique_ptr<SessionLock> LinuxPlatform::lock_session() {
-  return common::linux_desktop::hold_desktop_session<SessionLock>([this] {
-    system_log().log("[quillpick] Another process kept the session lock; copying without it");
-    session_lock_timed_out();
-  });
+  return common::hold_session_lock<SessionLock>(
+      common::linux_desktop::lock_desktop_session(), [this] {
+        system_log().log("[quillpick] Another process kept the session lock; copying without it");
+        session_lock_timed_out();
+      });
 }
 
 }  // namespace quillpick::linux_desktop

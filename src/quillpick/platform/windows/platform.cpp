@@ -97,7 +97,7 @@ class WindowsPlatform final : public Platform {
   RichText& rich_text() override { return rich_text_; }
 
   std::unique_ptr<SessionLock> lock_session() override {
-    return common::windows::hold_windows_session<SessionLock>([this] {
+    return common::hold_session_lock<SessionLock>(common::windows::SessionMutex::acquire(), [this] {
       log_.log("[quillpick] Another process kept the session lock; copying without it");
       if (keyboard_) keyboard_->press_held_modifiers_too();
       press_held_modifiers_ = true;
