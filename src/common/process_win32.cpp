@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/windows/text_format.h"
+#include "common/utf8.h"
 
 namespace common {
 
@@ -21,7 +21,7 @@ std::string executable_path() {
   std::vector<wchar_t> buffer(32768);
   const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return {};
-  return windows::utf16_to_utf8(
+  return common::utf8::from_utf16(
       std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), n));
 }
 

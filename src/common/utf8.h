@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 helpers shared by the whole project: validation, encoding one code point, and the
-// \u00XX escape of control bytes that JSON and log lines use.
+// UTF-8 helpers shared by the whole project: validation, encoding one code point, conversions
+// to and from UTF-16, and the \u00XX escape of control bytes that JSON and log lines use.
 
 #include <cstddef>
 #include <string>
@@ -21,6 +21,11 @@ bool is_valid(std::string_view text);
 
 // Appends the UTF-8 form of `code_point`; U+FFFD for values that have none.
 void append(std::string& out, char32_t code_point);
+
+// UTF-8 as UTF-16; a byte that starts no well-formed sequence becomes U+FFFD.
+std::u16string to_utf16(std::string_view text);
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string from_utf16(std::u16string_view units);
 
 // Appends "\u00XX" for `byte` with lower-case hex digits.
 void append_u00_escape(std::string& out, unsigned char byte);

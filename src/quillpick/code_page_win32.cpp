@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/windows/text_format.h"
+#include "common/utf8.h"
 #include "quillpick/code_page.h"
 
 namespace quillpick {
@@ -29,7 +29,7 @@ void CodePageConverter::convert(std::string_view in, std::string& out) {
   std::u16string wide(static_cast<std::size_t>(units), u'\0');
   MultiByteToWideChar(state_->code_page, 0, in.data(), length,
                       reinterpret_cast<LPWSTR>(wide.data()), units);
-  out += common::windows::utf16_to_utf8(wide);
+  out += common::utf8::from_utf16(wide);
 }
 
 }  // namespace quillpick

@@ -17,6 +17,7 @@
 
 #include "common/clipboard/png_encoder.h"
 #include "common/clipboard/targets.h"
+#include "common/utf8.h"
 #include "common/windows/clipboard_formats.h"
 #include "common/windows/dib.h"
 #include "common/windows/html_format.h"
@@ -45,7 +46,7 @@ static_assert(CF_UNICODETEXT == kCfUnicodeText && CF_DIBV5 == kCfDibV5 && CF_HDR
               CF_GDIOBJLAST == kCfGdiObjLast && CF_DSPENHMETAFILE == kCfDspEnhMetafile);
 
 UINT registered_format(std::string_view name) {
-  const std::u16string wide = utf8_to_utf16(name);
+  const std::u16string wide = common::utf8::to_utf16(name);
   return RegisterClipboardFormatW(reinterpret_cast<LPCWSTR>(wide.c_str()));
 }
 
@@ -54,10 +55,9 @@ std::string format_name(UINT format) {
   wchar_t name[256];
   const int length =
       format >= kFirstRegisteredFormat ? GetClipboardFormatNameW(format, name, 256) : 0;
-  const std::string registered =
-      length > 0
-          ? utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(name), length))
-          : std::string();
+  const std::string registered = length > 0 ? common::utf8::from_utf16(std::u16string_view(
+                                                  reinterpret_cast<const char16_t*>(name), length))
+                                            : std::string();
   return listed_format_name(format, registered);
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/utf8.h"
-#include "common/windows/text_format.h"
 
 namespace common::windows {
 namespace {
@@ -28,7 +27,7 @@ std::optional<std::vector<std::string>> wide_paths(std::string_view list) {
       continue;
     }
     if (path.empty()) return paths;  // the second NUL ends the list
-    paths.push_back(utf16_to_utf8(path));
+    paths.push_back(common::utf8::from_utf16(path));
     path.clear();
   }
   return std::nullopt;

@@ -2,14 +2,15 @@
 
 #include <windows.h>
 
+#include "common/utf8.h"
 #include "common/windows/applications.h"
-#include "common/windows/text_format.h"
 
 namespace common::windows {
 namespace {
 
 std::string wide_to_utf8(const wchar_t* text, DWORD length) {
-  return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+  return common::utf8::from_utf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
 std::string executable_of(DWORD process_id) {

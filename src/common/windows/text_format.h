@@ -1,16 +1,12 @@
 #pragma once
 // Text as the Windows clipboard and Win32 hold it: UTF-16, lines ended by CR LF, and (in a
-// clipboard block) a terminating NUL. Conversions to and from the UTF-8 both programs use.
+// clipboard block) a terminating NUL; conversions of such blocks to and from the UTF-8 both
+// programs use (plain UTF-16 conversions are common/utf8.h's).
 
 #include <string>
 #include <string_view>
 
 namespace common::windows {
-
-// UTF-8 as UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string utf8_to_utf16(std::string_view utf8);
-// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16_to_utf8(std::u16string_view utf16);
 
 // The CF_UNICODETEXT block for `utf8`: every line feed not already after a carriage return
 // becomes CR LF (an edit control shows a bare LF as nothing), then a terminating NUL.

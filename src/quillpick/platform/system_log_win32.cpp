@@ -2,13 +2,13 @@
 // debugger show), the system's channel for a program's diagnostics without an event source.
 #include <windows.h>
 
-#include "common/windows/text_format.h"
+#include "common/utf8.h"
 #include "quillpick/platform/portable_services.h"
 
 namespace quillpick {
 
 void ProcessSystemLog::log(std::string_view line) {
-  const std::u16string wide = common::windows::utf8_to_utf16(line);
+  const std::u16string wide = common::utf8::to_utf16(line);
   OutputDebugStringW(reinterpret_cast<LPCWSTR>(wide.c_str()));
   std::string decorated = decorateLogLine(common::SystemClock().now_seconds(),
                                           static_cast<long>(GetCurrentProcessId()), line);

@@ -1,4 +1,5 @@
 #include "common/windows/text_format.h"
+#include "common/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@ namespace {
 
 using common::windows::from_clipboard_text;
 using common::windows::to_clipboard_text;
-using common::windows::utf16_to_utf8;
-using common::windows::utf8_to_utf16;
 
 struct ToClipboardCase {
   std::string utf8;
@@ -47,7 +46,7 @@ TEST(FromClipboardText, AnUnpairedSurrogateBecomesTheReplacementCharacter) {
 
 TEST(Utf16, RoundTripsEveryPlane) {
   const std::string text = "ASCII é ✓ 中 😀 \U0010FFFF";
-  EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(text)), text);
+  EXPECT_EQ(common::utf8::from_utf16(common::utf8::to_utf16(text)), text);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "common/windows/text_format.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ bool is_control(utf8proc_int32_t cp) {
 std::u16string utf16_of(utf8proc_int32_t cp) {
   std::string utf8;
   common::utf8::append(utf8, static_cast<char32_t>(cp));
-  return common::windows::utf8_to_utf16(utf8);
+  return common::utf8::to_utf16(utf8);
 }
 
 // The system's character types of one code point (GetStringTypeW's CT_CTYPE1 or CT_CTYPE3).
@@ -158,7 +157,7 @@ utf8proc_int32_t utf8proc_tolower(utf8proc_int32_t cp) {
   const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING,
                               reinterpret_cast<LPCWSTR>(units.data()),
                               static_cast<int>(units.size()), lowered, 4, nullptr, nullptr, 0);
-  const std::string utf8 = common::windows::utf16_to_utf8(
+  const std::string utf8 = common::utf8::from_utf16(
       std::u16string_view(reinterpret_cast<const char16_t*>(lowered), n > 0 ? n : 0));
   utf8proc_int32_t result = -1;
   const auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
@@ -191,7 +190,7 @@ utf8proc_ssize_t utf8proc_map(const utf8proc_uint8_t* str, utf8proc_ssize_t strl
   if (!common::utf8::is_valid(text)) return UTF8PROC_ERROR_INVALIDUTF8;
   std::string normalized;
   if (!text.empty()) {
-    const std::u16string units = common::windows::utf8_to_utf16(text);
+    const std::u16string units = common::utf8::to_utf16(text);
     const auto* source = reinterpret_cast<LPCWSTR>(units.data());
     const int source_length = static_cast<int>(units.size());
     int capacity = NormalizeString(NormalizationC, source, source_length, nullptr, 0);
@@ -209,7 +208,7 @@ utf8proc_ssize_t utf8proc_map(const utf8proc_uint8_t* str, utf8proc_ssize_t strl
       result.clear();
     }
     if (result.empty()) return UTF8PROC_ERROR_NOMEM;
-    normalized = common::windows::utf16_to_utf8(result);
+    normalized = common::utf8::from_utf16(result);
   }
   auto* out = static_cast<utf8proc_uint8_t*>(std::malloc(normalized.size() + 1));
   if (out == nullptr) return UTF8PROC_ERROR_NOMEM;

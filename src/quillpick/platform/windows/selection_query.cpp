@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/windows/text_format.h"
+#include "common/utf8.h"
 #include "quillpick/platform/windows/edit_selection.h"
 
 namespace quillpick::windows {
@@ -107,7 +107,7 @@ SelectedTextQuery failed(Outcome outcome, HRESULT result) {
 SelectedTextQuery text_query(std::u16string_view text) {
   SelectedTextQuery query;
   query.outcome = Outcome::Text;
-  query.text = common::windows::utf16_to_utf8(text);
+  query.text = common::utf8::from_utf16(text);
   return query;
 }
 
@@ -140,7 +140,7 @@ std::string class_of(HWND window) {
   wchar_t name[256];
   const int length = GetClassNameW(window, name, 256);
   if (length <= 0) return {};
-  return common::windows::utf16_to_utf8(
+  return common::utf8::from_utf16(
       std::u16string_view(reinterpret_cast<const char16_t*>(name), length));
 }
 
