@@ -20,6 +20,14 @@ SenderKeyboard::~SenderKeyboard() {
   for (auto held = held_.rbegin(); held != held_.rend(); ++held) release_keycodes(held->keycodes);
 }
 
+bool holds(const std::vector<HeldKey>& held, const Key& key) {
+  return std::any_of(held.begin(), held.end(), [&](const HeldKey& one) { return one.key == key; });
+}
+
+std::string not_in_layout(const std::string& what) {
+  return "simulating input failed: (" + what + " is not in the current keyboard layout)";
+}
+
 MaybeError SenderKeyboard::press(const Key& key) {
   clock_.sleep_ms(kKeyEventDelayMs);
   if (auto lost = sender_->connection_lost()) return lost;

@@ -30,6 +30,11 @@ struct HeldKey {
   std::vector<Keycode> keycodes;
 };
 
+// Whether `held` holds `key`.
+bool holds(const std::vector<HeldKey>& held, const Key& key);
+// A key sender's error for a layout without a key for `what` ("the character U+00E9 'é'").
+std::string not_in_layout(const std::string& what);
+
 // One display server's way of typing.
 class KeySender {
  public:

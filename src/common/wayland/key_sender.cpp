@@ -54,10 +54,6 @@ constexpr NamedKeySym kNamedKeySyms[] = {
     {NamedKey::Command, XKB_KEY_Super_L, XKB_MOD_NAME_LOGO},
 };
 
-std::string not_in_layout(const std::string& what) {
-  return "simulating input failed: (" + what + " is not in the current keyboard layout)";
-}
-
 bool is_held(Keycode keycode, const std::vector<HeldKey>& held) {
   return std::any_of(held.begin(), held.end(), [keycode](const HeldKey& key) {
     return std::find(key.keycodes.begin(), key.keycodes.end(), keycode) != key.keycodes.end();

@@ -20,15 +20,6 @@ static_assert(kVkBack == VK_BACK && kVkTab == VK_TAB && kVkReturn == VK_RETURN &
               kVkLWin == VK_LWIN && kVkF1 == VK_F1 && kVkLShift == VK_LSHIFT &&
               kVkLControl == VK_LCONTROL && kVkLMenu == VK_LMENU);
 
-std::string not_in_layout(const std::string& what) {
-  return "simulating input failed: (" + what + " is not in the current keyboard layout)";
-}
-
-bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
-  return std::any_of(held.begin(), held.end(),
-                     [](const HeldKey& key) { return key.key == Key{NamedKey::ShortcutModifier}; });
-}
-
 HKL layout_handle(std::uint32_t layout) {
   // Keyboard layout handles carry their value in the low 32 bits, sign-extended.
   return reinterpret_cast<HKL>(static_cast<std::intptr_t>(static_cast<std::int32_t>(layout)));
@@ -54,7 +45,8 @@ std::uint32_t SendInputKeySender::current_layout() {
 Result<KeyChord> SendInputKeySender::chord_for(const Key& key, std::uint32_t layout,
                                                const std::vector<HeldKey>& held) {
   if (const auto* character = std::get_if<CharacterKey>(&key)) {
-    if (character->character == U'v' && terminal_paste_ && holds_shortcut_modifier(held)) {
+    if (character->character == U'v' && terminal_paste_ &&
+        holds(held, Key{NamedKey::ShortcutModifier})) {
       return KeyChord{{to_keycode({kVkInsert, true})}, std::nullopt};
     }
     const char32_t c = character->character;

@@ -71,15 +71,6 @@ constexpr FlagModifier kFlagModifiers[] = {
 constexpr std::string_view kConnectionLost =
     "simulating input failed: the connection to the X server was lost";
 
-std::string not_in_layout(const std::string& what) {
-  return "simulating input failed: (" + what + " is not in the current keyboard layout)";
-}
-
-bool holds_shortcut_modifier(const std::vector<HeldKey>& held) {
-  return std::any_of(held.begin(), held.end(),
-                     [](const HeldKey& key) { return key.key == Key{NamedKey::ShortcutModifier}; });
-}
-
 }  // namespace
 
 Result<Connection> ConnectionShelf::take() {
@@ -148,7 +139,8 @@ std::uint32_t XTestKeySender::current_layout() {
 Result<KeyChord> XTestKeySender::chord_for(const Key& key, std::uint32_t layout,
                                            const std::vector<HeldKey>& held) {
   if (const auto* character = std::get_if<CharacterKey>(&key)) {
-    if (character->character == U'v' && terminal_paste_chord_ && holds_shortcut_modifier(held)) {
+    if (character->character == U'v' && terminal_paste_chord_ &&
+        holds(held, Key{NamedKey::ShortcutModifier})) {
       return terminal_paste_key();
     }
     return chord_for_character(character->character, layout);
