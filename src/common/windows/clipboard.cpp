@@ -19,6 +19,7 @@
 #include "common/clipboard/targets.h"
 #include "common/utf8.h"
 #include "common/windows/clipboard_formats.h"
+#include "common/windows/deadline.h"
 #include "common/windows/dib.h"
 #include "common/windows/html_format.h"
 #include "common/windows/text_format.h"
@@ -80,27 +81,6 @@ bool open_clipboard(HWND window, Clock::time_point deadline, const std::function
     if (Clock::now() >= deadline) return false;
     wait();
   }
-}
-
-// Runs `work` on a thread of its own and waits for it at most `limit`: a clipboard owner that
-// renders late (or never) holds up only that thread, which closes the clipboard once it is done.
-template <class T>
-std::optional<T> with_deadline(std::function<T()> work, std::chrono::milliseconds limit) {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<T> value;
-  };
-  auto shared = std::make_shared<Shared>();
-  std::thread([shared, work = std::move(work)]() mutable {
-    T value = work();
-    std::lock_guard lock(shared->mutex);
-    shared->value = std::move(value);
-    shared->done.notify_all();
-  }).detach();
-  std::unique_lock lock(shared->mutex);
-  shared->done.wait_for(lock, limit, [&] { return shared->value.has_value(); });
-  return std::move(shared->value);
 }
 
 // One form as it goes onto the clipboard. Shared: a saved content's bytes are not copied.
@@ -180,6 +160,8 @@ class ClipboardImpl final : public clipboard::Transport {
 
   std::optional<std::uint64_t> ownership() override { return GetClipboardSequenceNumber(); }
 
+  // Reads run under with_deadline: a clipboard owner that renders late (or never) holds up only
+  // its thread, which closes the clipboard once it is done.
   Offered offered(const ReadLimits& limits) override {
     auto listed = with_deadline<Offered>(
         [limits] {

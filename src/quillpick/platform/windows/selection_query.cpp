@@ -5,17 +5,16 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "common/utf8.h"
+#include "common/windows/com.h"
+#include "common/windows/deadline.h"
 #include "quillpick/platform/windows/edit_selection.h"
 
 namespace quillpick::windows {
 namespace {
 
+using common::windows::ComPtr;
 using Outcome = SelectedTextQuery::Outcome;
 
 // --- UI Automation ----------------------------------------------------------------------------
@@ -79,24 +78,6 @@ struct UiaAutomation : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(UiaElement** element) = 0;
 };
 
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() {
-    if (p_ != nullptr) p_->Release();
-  }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  T** out() { return &p_; }
-  void** out_void() { return reinterpret_cast<void**>(&p_); }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
-
 SelectedTextQuery failed(Outcome outcome, HRESULT result) {
   SelectedTextQuery query;
   query.outcome = outcome;
@@ -118,7 +99,7 @@ SelectedTextQuery ranges_text(UiaTextRangeArray& ranges) {
   if (FAILED(result)) return failed(Outcome::NoSelectedText, result);
   std::u16string text;
   for (int i = 0; i < count; ++i) {
-    Ref<UiaTextRange> range;
+    ComPtr<UiaTextRange> range;
     result = ranges.GetElement(i, range.out());
     if (FAILED(result) || !range) return failed(Outcome::NoSelectedText, result);
     BSTR part = nullptr;
@@ -159,25 +140,22 @@ SelectedTextQuery edit_failure(Outcome outcome, std::int32_t code) {
 }  // namespace
 
 SelectedTextQuery ui_automation_selection() {
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  SelectedTextQuery query = [] {
-    Ref<UiaAutomation> automation;
-    HRESULT result = CoCreateInstance(kClsidCuiAutomation, nullptr, CLSCTX_INPROC_SERVER,
-                                      kIidIuiAutomation, automation.out_void());
-    if (FAILED(result) || !automation) return failed(Outcome::NoFocusedElement, result);
-    Ref<UiaElement> focused;
-    result = automation->GetFocusedElement(focused.out());
-    if (FAILED(result) || !focused) return failed(Outcome::NoFocusedElement, result);
-    Ref<UiaTextPattern> pattern;
-    result = focused->GetCurrentPatternAs(kTextPatternId, kIidTextPattern, pattern.out_void());
-    if (FAILED(result) || !pattern) return failed(Outcome::NoSelectedText, result);
-    Ref<UiaTextRangeArray> ranges;
-    result = pattern->GetSelection(ranges.out());
-    if (FAILED(result) || !ranges) return failed(Outcome::NoSelectedText, result);
-    return ranges_text(*ranges.operator->());
-  }();
-  if (SUCCEEDED(com)) CoUninitialize();
-  return query;
+  // Declared first, so that every reference below is released before COM ends.
+  const common::windows::ComScope com;
+  ComPtr<UiaAutomation> automation;
+  HRESULT result = CoCreateInstance(kClsidCuiAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                    kIidIuiAutomation, automation.out_void());
+  if (FAILED(result) || !automation) return failed(Outcome::NoFocusedElement, result);
+  ComPtr<UiaElement> focused;
+  result = automation->GetFocusedElement(focused.out());
+  if (FAILED(result) || !focused) return failed(Outcome::NoFocusedElement, result);
+  ComPtr<UiaTextPattern> pattern;
+  result = focused->GetCurrentPatternAs(kTextPatternId, kIidTextPattern, pattern.out_void());
+  if (FAILED(result) || !pattern) return failed(Outcome::NoSelectedText, result);
+  ComPtr<UiaTextRangeArray> ranges;
+  result = pattern->GetSelection(ranges.out());
+  if (FAILED(result) || !ranges) return failed(Outcome::NoSelectedText, result);
+  return ranges_text(*ranges.get());
 }
 
 SelectedTextQuery edit_control_selection() {
@@ -214,31 +192,20 @@ SelectedTextQuery edit_control_selection() {
 }
 
 SelectedTextQuery focused_selection() {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<SelectedTextQuery> query;
-  };
-  auto shared = std::make_shared<Shared>();
-  std::thread([shared] {
-    SelectedTextQuery query = ui_automation_selection();
-    if (query.outcome != Outcome::Text) {
-      SelectedTextQuery edit = edit_control_selection();
-      // The edit control's answer wins unless it found no control to ask at all.
-      if (edit.outcome != Outcome::NoFocusedElement || query.outcome != Outcome::NoSelectedText) {
-        query = std::move(edit);
-      }
-    }
-    std::lock_guard lock(shared->mutex);
-    shared->query = std::move(query);
-    shared->done.notify_all();
-  }).detach();
-  std::unique_lock lock(shared->mutex);
-  if (!shared->done.wait_for(lock, std::chrono::milliseconds(1500),
-                             [&] { return shared->query.has_value(); })) {
-    return edit_failure(Outcome::NoFocusedElement, kCodeTimedOut);
-  }
-  return std::move(*shared->query);
+  auto query = common::windows::with_deadline<SelectedTextQuery>(
+      [] {
+        SelectedTextQuery query = ui_automation_selection();
+        if (query.outcome == Outcome::Text) return query;
+        SelectedTextQuery edit = edit_control_selection();
+        // The edit control's answer wins unless it found no control to ask at all.
+        if (edit.outcome != Outcome::NoFocusedElement || query.outcome != Outcome::NoSelectedText) {
+          return edit;
+        }
+        return query;
+      },
+      std::chrono::milliseconds(1500));
+  if (!query) return edit_failure(Outcome::NoFocusedElement, kCodeTimedOut);
+  return std::move(*query);
 }
 
 }  // namespace quillpick::windows
