@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace common::clipboard {
 namespace {
@@ -16,10 +17,7 @@ struct SpngContext {
 }  // namespace
 
 Result<std::string> encode_png(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0) return fail("the image has no pixels");
-  if (static_cast<std::uint64_t>(image.width) * image.height * 4 != image.pixels.size()) {
-    return fail("the image's pixel data does not match its size");
-  }
+  if (auto fault = unencodable(image)) return fail(std::move(*fault));
   SpngContext encoder;
   if (encoder.ctx == nullptr) return fail("PNG encoder could not be created");
   spng_set_option(encoder.ctx, SPNG_ENCODE_TO_BUFFER, 1);
