@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/clipboard/wire_format.h"
+#include "common/deadline.h"
 #include "common/process.h"
 #include "common/unique_fd.h"
 
@@ -38,11 +39,6 @@ std::chrono::milliseconds handover_limit(std::size_t payload_size) {
 
 std::string system_error(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
-}
-
-int milliseconds_left(SteadyClock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-  return static_cast<int>(left.count());
 }
 
 bool write_all(int fd, const std::string& payload) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/deadline.h"
 #include "common/large_memory.h"
 
 namespace common::clipboard {
@@ -18,14 +19,6 @@ namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 constexpr std::size_t kWriteChunk = std::size_t{1} << 16;
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-int milliseconds_left(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
-}
 
 Fetched failed(std::string reason) {
   return {Outcome::Failed, {}, {}, std::move(reason), false, 0};

@@ -122,12 +122,6 @@ MaybeError RemoteDesktopSession::notify_keycode(std::uint32_t evdev_code, bool p
   return std::nullopt;
 }
 
-MaybeError RemoteDesktopSession::set_selection(const std::vector<std::string>& mime_types) {
-  auto reply = call("SetSelection", {dbus::Dict{{"mime-types", mime_types}}});
-  if (!reply) return reply.error();
-  return std::nullopt;
-}
-
 Result<UniqueFd> RemoteDesktopSession::selection_write(std::uint32_t serial) {
   auto reply = call("SelectionWrite", {serial});
   if (!reply) return fail(reply.error());

@@ -73,8 +73,6 @@ class RemoteDesktopSession {
   RemoteDesktopSession& operator=(const RemoteDesktopSession&) = delete;
 
   MaybeError notify_keycode(std::uint32_t evdev_code, bool pressed);
-  // Makes the session the owner of the selection, offering `mime_types`.
-  MaybeError set_selection(const std::vector<std::string>& mime_types);
   // Where to write the bytes a SelectionTransfer asked for; then selection_write_done.
   Result<UniqueFd> selection_write(std::uint32_t serial);
   MaybeError selection_write_done(std::uint32_t serial, bool success);

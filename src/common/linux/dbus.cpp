@@ -16,10 +16,6 @@
 
 namespace common::dbus {
 
-Deadline deadline_in(std::chrono::milliseconds duration) {
-  return std::chrono::steady_clock::now() + duration;
-}
-
 namespace {
 
 constexpr const char* kBusService = "org.freedesktop.DBus";
@@ -57,12 +53,6 @@ struct Overloaded : Fs... {
 template <class V, class... Fs>
 decltype(auto) visit_all(V& value, Fs... functions) {
   return common::visit(Overloaded<Fs...>{functions...}, value);
-}
-
-int milliseconds_left(Deadline deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
 void init_threads_once() {

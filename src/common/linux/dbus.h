@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/deadline.h"
 #include "common/result.h"
 #include "common/unique_fd.h"
 
@@ -28,8 +29,8 @@ struct DBusMessageIter;
 
 namespace common::dbus {
 
-using Deadline = std::chrono::steady_clock::time_point;
-Deadline deadline_in(std::chrono::milliseconds duration);
+using common::Deadline;
+using common::deadline_in;
 
 struct ObjectPath {
   std::string value;

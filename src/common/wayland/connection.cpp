@@ -12,10 +12,6 @@
 
 namespace common::wayland {
 
-Deadline deadline_in(std::chrono::milliseconds duration) {
-  return std::chrono::steady_clock::now() + duration;
-}
-
 namespace {
 
 int poll_timeout_ms(Deadline deadline) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/deadline.h"
 #include "common/result.h"
 
 struct wl_display;
@@ -21,8 +22,8 @@ struct wl_interface;
 
 namespace common::wayland {
 
-using Deadline = std::chrono::steady_clock::time_point;
-Deadline deadline_in(std::chrono::milliseconds duration);
+using common::Deadline;
+using common::deadline_in;
 
 // Interface names of the protocols the programs rely on, as error texts name them.
 inline constexpr std::string_view kVirtualKeyboardManager = "zwp_virtual_keyboard_manager_v1";

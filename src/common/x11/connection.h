@@ -17,16 +17,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/deadline.h"
 #include "common/result.h"
 
 namespace common::x11 {
 
 using SteadyClock = std::chrono::steady_clock;
-using Deadline = SteadyClock::time_point;
-
-inline Deadline deadline_in(std::chrono::milliseconds span) {
-  return SteadyClock::now() + span;
-}
+using common::Deadline;
+using common::deadline_in;
 
 class Connection {
  public:
